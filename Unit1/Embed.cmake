@@ -1,0 +1,8 @@
+# Writes the text file INPUT as a C++ string_view named NAME into OUTPUT.
+file(READ "${INPUT}" content HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${content}")
+file(WRITE "${OUTPUT}.tmp"
+  "#include <string_view>\n"
+  "static constexpr char kData[] = {${bytes}};\n"
+  "extern const std::string_view ${NAME}(kData, sizeof kData);\n")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

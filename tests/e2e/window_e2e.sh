@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Drives the real program as a user does, on a virtual X server with a window manager:
+# the window appears as designed, takes typing, and closes at once with status 0.
+set -euo pipefail
+
+program=$(realpath "$1")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Prints the id of the visible window titled exactly Tarnwick once it is there.
+wait_for_window() {
+  for _ in $(seq 200); do
+    if id=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n 1) && [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits for process $1 to end within $2 seconds; prints its status.
+wait_for_exit() {
+  for _ in $(seq $(($2 * 20))); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      status=0
+      wait "$1" || status=$?
+      echo "$status"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Without a display the program says so plainly and ends: no crash.
+for display in "" ":9876"; do
+  status=0
+  DISPLAY=$display "$program" 2>"$work/stderr" || status=$?
+  [ "$status" -eq 1 ] || fail "without a display (DISPLAY='$display') the status was $status"
+  grep -q "no display could be reached" "$work/stderr" ||
+    fail "without a display the message was: $(cat "$work/stderr")"
+done
+echo "ok - no display: clear message, status 1"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+# A command-line option reaches nothing: Qt's own -platform would move the window offscreen.
+"$program" -platform offscreen >"$work/out.log" 2>&1 &
+app=$!
+pids+=("$app")
+window=$(wait_for_window) || fail "no window titled Tarnwick appeared"
+echo "ok - window shown"
+
+geometry=$(xwininfo -id "$window")
+grep -q "Width: 353" <<<"$geometry" || fail "client width: $geometry"
+grep -q "Height: 436" <<<"$geometry" || fail "client height: $geometry"
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+grep -q "program specified minimum size: 353 by 436" <<<"$hints" || fail "size hints: $hints"
+grep -q "program specified maximum size: 353 by 436" <<<"$hints" || fail "size hints: $hints"
+echo "ok - 353 x 436, fixed size"
+
+# The focus starts on "..."; Tab moves it to the text area, where typing goes.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --window "$window" Tab
+xdotool type --window "$window" --delay 20 "key = value"
+xdotool key --window "$window" Return
+sleep 0.3
+kill -0 "$app" 2>/dev/null || fail "the program ended while typing"
+echo "ok - typed into the text area"
+
+# Closing through the window manager ends the program at once, with no question.
+wmctrl -c Tarnwick
+status=$(wait_for_exit "$app" 10) || fail "the program did not end after its window was closed"
+[ "$status" -eq 0 ] || fail "exit status $status after closing"
+echo "ok - closed with status 0"
+echo "e2e: 4 passed, 0 failed"

@@ -1,0 +1,240 @@
+// The main window as the user meets it: layout, captions, focus, keyboard order, the two
+// editor states and the clear command.
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "FormFixture.h"
+#include "TestMain.h"
+
+using ui::qt::Widget;
+using ui::qt::WidgetAs;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TForm1> form;
+
+  QPlainTextEdit* memo() const { return WidgetAs<QPlainTextEdit>(*form->Memo1); }
+  QWidget* focused() const { return QApplication::focusWidget(); }
+
+ private slots:
+  void init() {
+    form = ShowMainWindow();
+    QVERIFY(form);
+  }
+  void cleanup() { form.reset(); }
+
+  void startsEmptyWithLoadFocused() {
+    QCOMPARE(form->Caption(), std::string("Tarnwick"));
+    QCOMPARE(form->Edit1->Text(), std::string());
+    QCOMPARE(form->Memo1->Text(), std::string());
+    QVERIFY(!form->Edit1->Enabled());
+    QVERIFY(form->Memo1->Enabled());
+    QCOMPARE(StatesOf(*form), kEmpty);
+    QCOMPARE(focused(), Widget(*form->Button1));
+    QCOMPARE(form->ActiveControl(), form->Button1);
+  }
+
+  void captionsAreExact() {
+    QCOMPARE(WidgetAs<QGroupBox>(*form->GroupBox1)->title(), QString(" Laod Files "));
+    QCOMPARE(WidgetAs<QGroupBox>(*form->GroupBox2)->title(), QString("Add Your Lines "));
+    QCOMPARE(WidgetAs<QGroupBox>(*form->GroupBox3)->title(), QString(" Commande "));
+    QCOMPARE(WidgetAs<QPushButton>(*form->Button1)->text(), QString("..."));
+    QCOMPARE(WidgetAs<QPushButton>(*form->Button2)->text(), QString("Save As"));
+    QCOMPARE(WidgetAs<QPushButton>(*form->Button3)->text(), QString("CLR"));
+    QCOMPARE(Widget(*form)->windowTitle(), QString("Tarnwick"));
+  }
+
+  void geometry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("GroupBox1") << "GroupBox1" << QRect(8, 0, 337, 49);
+    QTest::newRow("Button1") << "Button1" << QRect(288, 16, 41, 25);
+    QTest::newRow("GroupBox2") << "GroupBox2" << QRect(8, 56, 337, 305);
+    QTest::newRow("Memo1") << "Memo1" << QRect(8, 16, 321, 281);
+    QTest::newRow("GroupBox3") << "GroupBox3" << QRect(8, 368, 337, 57);
+    QTest::newRow("Button2") << "Button2" << QRect(8, 16, 129, 33);
+    QTest::newRow("Button3") << "Button3" << QRect(200, 16, 129, 33);
+  }
+  void geometry() {
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    auto* control = dynamic_cast<TControl*>(form->FindComponent(name.toStdString()));
+    QVERIFY(control);
+    QCOMPARE(Widget(*control)->geometry(), rect);
+  }
+
+  void windowIsPlacedAndSizedAsDesigned() {
+    QWidget* window = Widget(*form);
+    QCOMPARE(window->size(), QSize(353, 436));
+    QCOMPARE(window->pos(), QPoint(312, 124));
+    QCOMPARE(form->ClientWidth(), 353);
+    QCOMPARE(form->ClientHeight(), 436);
+  }
+
+  // The path field keeps its top and takes its font's text height plus 8 in place of 25.
+  void pathFieldHeightFollowsFont() {
+    QWidget* edit = Widget(*form->Edit1);
+    const int textHeight = QFontMetrics(edit->font()).height();
+    QCOMPARE(edit->geometry(), QRect(8, 16, 273, textHeight + 8));
+    if (textHeight == 13) QCOMPARE(edit->height(), 21);
+  }
+
+  void everyControlUsesTheWindowFont() {
+    const QFont font = Widget(*form)->font();
+    QCOMPARE(font.family(), QString("MS Sans Serif"));
+    QCOMPARE(font.pixelSize(), 11);
+    for (TComponent* component : form->Components()) {
+      if (auto* control = dynamic_cast<TControl*>(component)) {
+        QCOMPARE(Widget(*control)->font(), font);
+      }
+    }
+  }
+
+  void windowCannotBeResizedOrMaximized() {
+    QWidget* window = Widget(*form);
+    QCOMPARE(window->minimumSize(), QSize(353, 436));
+    QCOMPARE(window->maximumSize(), QSize(353, 436));
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+  }
+
+  // Tab skips the disabled path field and the disabled buttons; in the text area it moves on.
+  void tabOrderSkipsDisabledControls() {
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), memo());
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), Widget(*form->Button1));
+
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    QCOMPARE(focused(), memo());
+    QTest::keyClicks(memo(), "x");
+    QCOMPARE(form->Memo1->Text(), std::string("x"));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), Widget(*form->Button2));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), Widget(*form->Button3));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), memo());
+  }
+
+  void anyCharacterFills_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("letter") << "a" << QByteArray("a");
+    QTest::newRow("one space") << " " << QByteArray(" ");
+    QTest::newRow("spaces") << "   " << QByteArray("   ");
+    QTest::newRow("line break") << "\n" << QByteArray("\r\n");
+  }
+  void anyCharacterFills() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, text);
+    memo()->setFocus();
+    for (QChar c : typed) {
+      if (c == '\n') {
+        QTest::keyClick(memo(), Qt::Key_Return);
+      } else {
+        QTest::keyClicks(memo(), QString(c));
+      }
+    }
+    QCOMPARE(form->Memo1->Text(), text.toStdString());
+    QCOMPARE(StatesOf(*form), kFilled);
+  }
+
+  void deletingLastCharacterEmpties() {
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "ab");
+    QTest::keyClick(memo(), Qt::Key_Backspace);
+    QCOMPARE(StatesOf(*form), kFilled);
+    QTest::keyClick(memo(), Qt::Key_Backspace);
+    QCOMPARE(StatesOf(*form), kEmpty);
+    QCOMPARE(form->Memo1->Text(), std::string());
+  }
+
+  void selectAllDeleteEmptiesAndKeepsPath() {
+    form->Edit1->SetText("/home/user/a.cfg");
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "line one");
+    QTest::keyClick(memo(), Qt::Key_Return);
+    QTest::keyClicks(memo(), "line two");
+    QCOMPARE(StatesOf(*form), kFilled);
+    QTest::keyClick(memo(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo(), Qt::Key_Delete);
+    QCOMPARE(StatesOf(*form), kEmpty);
+    QCOMPARE(form->Edit1->Text(), std::string("/home/user/a.cfg"));
+  }
+
+  void clearEmptiesTypedTextAndPath() {
+    form->Edit1->SetText("/tmp/x.cfg");
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "key = value");
+    QTest::mouseClick(Widget(*form->Button3), Qt::LeftButton);
+    QCOMPARE(form->Memo1->Text(), std::string());
+    QCOMPARE(form->Edit1->Text(), std::string());
+    QCOMPARE(StatesOf(*form), kEmpty);
+  }
+
+  void undoRaisesTheChangeToo() {
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "z");
+    QCOMPARE(StatesOf(*form), kFilled);
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form->Memo1->Text(), std::string());
+    QCOMPARE(StatesOf(*form), kEmpty);
+  }
+
+  // Enter and Space press a button only while it has the focus; Escape presses none.
+  void keysPressOnlyTheFocusedButton() {
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "abc");
+    QTest::keyClick(memo(), Qt::Key_Return);
+    QTest::keyClick(memo(), Qt::Key_Escape);
+    QCOMPARE(form->Memo1->Text(), std::string("abc\r\n"));
+
+    Widget(*form->Button3)->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTRY_COMPARE(form->Memo1->Text(), std::string());
+
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "abc");
+    Widget(*form->Button3)->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Space);
+    QTRY_COMPARE(form->Memo1->Text(), std::string());
+  }
+
+  void memoWrapsWithoutScrollBars() {
+    QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!memo()->isReadOnly());
+    memo()->setFocus();
+    const QString word = QString("w").repeated(40);
+    QTest::keyClicks(memo(), word + " " + word + " " + word);
+    QCOMPARE(memo()->document()->blockCount(), 1);
+    QVERIFY(memo()->document()->firstBlock().layout()->lineCount() > 1);
+  }
+
+  // Closing asks nothing, even with text in the editor.
+  void closesWithoutQuestion() {
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "unsaved");
+    form->Close();
+    QVERIFY(!form->Visible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  }
+};
+
+TARNWICK_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

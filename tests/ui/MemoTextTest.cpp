@@ -1,0 +1,129 @@
+// The text area's text is bytes: whatever is set comes back exactly, typed text comes back
+// in the same code page with CR LF breaks, and the change event follows each change once.
+#include <QPlainTextEdit>
+#include <QTest>
+#include <random>
+
+#include "FormFixture.h"
+#include "TestMain.h"
+
+using ui::qt::WidgetAs;
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::string)
+
+class MemoTextTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TForm1> form;
+  int changes = 0;
+
+  QPlainTextEdit* memo() const { return WidgetAs<QPlainTextEdit>(*form->Memo1); }
+
+ private slots:
+  void init() {
+    form = ShowMainWindow();
+    QVERIFY(form);
+    changes = 0;
+    // Count the change events, and keep the window's own handler running.
+    form->Memo1->OnChange = [this](TObject* sender) {
+      ++changes;
+      form->Memo1Change(sender);
+    };
+  }
+  void cleanup() { form.reset(); }
+
+  void setTextComesBackExactly_data() {
+    QTest::addColumn<std::string>("bytes");
+    QTest::newRow("empty") << std::string();
+    QTest::newRow("crlf lines") << std::string("a = 1\r\nb = 2\r\n");
+    QTest::newRow("no final break") << std::string("a = 1\r\nb = 2");
+    QTest::newRow("only a break") << std::string("\r\n");
+    QTest::newRow("lone cr and lf") << std::string("a\rb\nc\n\rd");
+    QTest::newRow("nul bytes") << Bytes({'a', 0, 'b', 0, 0});
+    QTest::newRow("invalid utf-8") << Bytes({0xFF, 0xFE, 'x', 0xC3, 0xE9, 0x80});
+    QTest::newRow("latin-1 text") << Bytes({'c', 'a', 'f', 0xE9, '\r', '\n'});
+    QTest::newRow("no-break space") << std::string("a\xC2\xA0" "b");
+    QTest::newRow("line separator") << std::string("a\xE2\x80\xA8" "b");
+    QTest::newRow("paragraph separator") << std::string("a\xE2\x80\xA9" "b");
+    QTest::newRow("frame marks") << std::string("\xEF\xB7\x90\xEF\xB7\x91");
+    QTest::newRow("tab and form feed") << std::string("\tk\f");
+    QTest::newRow("four-byte character") << std::string("\xF0\x9F\x99\x82");
+    QTest::newRow("encoded surrogate") << std::string("\xED\xB3\x80");
+  }
+  void setTextComesBackExactly() {
+    QFETCH(std::string, bytes);
+    form->Memo1->SetText(bytes);
+    QCOMPARE(form->Memo1->Text(), bytes);
+    QCOMPARE(form->Memo1->IsEmpty(), bytes.empty());
+  }
+
+  void randomBytesComeBackExactly() {
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(1 << 20, '\0');
+    for (char& c : bytes) c = static_cast<char>(byte(random));
+    form->Memo1->SetText(bytes);
+    QVERIFY(form->Memo1->Text() == bytes);
+  }
+
+  void typedTextIsEncodedWithCrLf() {
+    memo()->setFocus();
+    QTest::keyClicks(memo(), QString::fromUtf8("clé = été"));
+    QTest::keyClick(memo(), Qt::Key_Return);
+    QTest::keyClicks(memo(), QString(QChar(0x00A0)));
+    QTest::keyClick(memo(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(memo(), "x");
+    QCOMPARE(form->Memo1->Text(), std::string("cl\xC3\xA9 = \xC3\xA9t\xC3\xA9\r\n\xC2\xA0\r\nx"));
+  }
+
+  void setTextRaisesOneChange_data() {
+    QTest::addColumn<std::string>("before");
+    QTest::addColumn<std::string>("after");
+    QTest::newRow("empty to text") << std::string() << std::string("a\r\nb\r\nc");
+    QTest::newRow("text to empty") << std::string("abc") << std::string();
+    QTest::newRow("empty to empty") << std::string() << std::string();
+    QTest::newRow("same text") << std::string("abc") << std::string("abc");
+  }
+  void setTextRaisesOneChange() {
+    QFETCH(std::string, before);
+    QFETCH(std::string, after);
+    form->Memo1->SetText(before);
+    changes = 0;
+    form->Memo1->SetText(after);
+    QCOMPARE(changes, 1);
+    QCOMPARE(StatesOf(*form), after.empty() ? kEmpty : kFilled);
+  }
+
+  void eachKeystrokeRaisesOneChange() {
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "abc");
+    QCOMPARE(changes, 3);
+    QTest::keyClick(memo(), Qt::Key_Backspace);
+    QCOMPARE(changes, 4);
+  }
+
+  void pasteRaisesChange() {
+    form->Memo1->SetText("copied\r\ntext");
+    memo()->selectAll();
+    memo()->cut();
+    QCOMPARE(StatesOf(*form), kEmpty);
+    changes = 0;
+    memo()->paste();
+    QVERIFY(changes >= 1);
+    QCOMPARE(form->Memo1->Text(), std::string("copied\r\ntext"));
+    QCOMPARE(StatesOf(*form), kFilled);
+  }
+};
+
+TARNWICK_TEST_MAIN(MemoTextTest)
+#include "MemoTextTest.moc"

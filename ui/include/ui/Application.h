@@ -1,0 +1,62 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/Form.h"
+
+// The program's application object: title, forms, the event loop and the failure report.
+class TApplication : public TComponent {
+ public:
+  static constexpr std::string_view kClassName = "TApplication";
+  std::string_view ClassName() const override { return kClassName; }
+
+  TApplication();
+  ~TApplication() override;
+
+  // Starts the window toolkit. It is given the program's name and nothing of the command
+  // line. Without a reachable display it says so on stderr and ends the program.
+  void Initialize();
+
+  const std::string& Title() const { return title_; }
+  void SetTitle(std::string title);
+
+  // Creates a form owned by the application; the first one becomes the main form.
+  // Its OnCreate runs once it and all its controls exist.
+  template <class F>
+  void CreateForm(F*& reference) {
+    auto form = std::make_unique<F>();
+    reference = form.get();
+    AddForm(std::move(form));
+    reference->AfterConstruction();
+  }
+  TForm* MainForm() const { return mainForm_; }
+
+  // Shows the main form and handles events until it is closed.
+  void Run();
+
+  // The one boundary through which every handler is called: what it throws is reported
+  // and goes no further.
+  void HandleEvent(const TNotifyEvent& handler, TObject* sender);
+  // The failure report: a modal error box captioned with the title.
+  void ShowException(const std::exception& failure);
+
+  // Destroys the forms and stops the window toolkit; Run does it when the loop ends.
+  void Shutdown();
+
+  // Handles the events that are waiting, then returns.
+  void ProcessMessages();
+
+ private:
+  void AddForm(std::unique_ptr<TForm> form);
+
+  struct Toolkit;
+  std::unique_ptr<Toolkit> toolkit_;
+  std::string title_;
+  TForm* mainForm_ = nullptr;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Component.h"
+
+namespace ui::detail {
+// The toolkit's object behind a control; only the back end knows its inside.
+struct Peer;
+}  // namespace ui::detail
+
+// Colours by the system role they stand for.
+enum class TColor { clBtnFace, clWindow, clWindowText };
+
+enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+
+struct TFont {
+  std::string Name = "MS Sans Serif";
+  int Height = -11;  // negative: the character height in pixels at 96 pixels per inch
+  TColor Color = TColor::clWindowText;
+  std::vector<TFontStyle> Style;
+};
+
+class TWinControl;
+
+// A visible control. Geometry is in pixels at 96 pixels per inch; the toolkit scales it
+// with the screen's pixel ratio.
+class TControl : public TComponent {
+ public:
+  ~TControl() override;
+
+  static constexpr std::string_view kClassName = "TControl";
+  std::string_view ClassName() const override { return kClassName; }
+
+  TWinControl* Parent() const { return parent_; }
+  void SetParent(TWinControl* parent);
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetBounds(int left, int top, int width, int height);
+
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+
+  int TabOrder() const { return tabOrder_; }
+  void SetTabOrder(int order) { tabOrder_ = order; }
+
+  // Its own font once one was set, otherwise its parent's.
+  TFont Font() const;
+  void SetFont(const TFont& font);
+
+  bool Focused() const;
+  bool CanFocus() const;
+  void SetFocus();
+
+  ui::detail::Peer& peer() const { return *peer_; }
+
+ protected:
+  explicit TControl(std::unique_ptr<ui::detail::Peer> peer);
+
+ private:
+  std::unique_ptr<ui::detail::Peer> peer_;
+  TWinControl* parent_ = nullptr;
+  int tabOrder_ = 0;
+  bool parentFont_ = true;
+  TFont font_;
+};
+
+// A control that holds other controls.
+class TWinControl : public TControl {
+ public:
+  static constexpr std::string_view kClassName = "TWinControl";
+  std::string_view ClassName() const override { return kClassName; }
+
+  // Direct children, in the order they were placed.
+  const std::vector<TControl*>& Controls() const { return controls_; }
+  // Direct children sorted by tab order, creation order breaking ties.
+  std::vector<TControl*> TabOrdered() const;
+
+ protected:
+  using TControl::TControl;
+
+ private:
+  friend class TControl;
+  std::vector<TControl*> controls_;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "ui/Control.h"
+
+// A framed box with a caption that groups controls.
+class TGroupBox : public TWinControl {
+ public:
+  TGroupBox();
+  static constexpr std::string_view kClassName = "TGroupBox";
+  std::string_view ClassName() const override { return kClassName; }
+
+  std::string Caption() const;
+  void SetCaption(std::string_view caption);
+};
+
+// A single-line edit. Its height follows its font once it is loaded (AutoSize): the font's
+// text height plus 8 pixels, top edge kept.
+class TEdit : public TWinControl {
+ public:
+  TEdit();
+  static constexpr std::string_view kClassName = "TEdit";
+  std::string_view ClassName() const override { return kClassName; }
+
+  // Bytes in the system's code page.
+  std::string Text() const;
+  void SetText(std::string_view text);
+
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
+  void Loaded() override;
+
+ private:
+  bool autoSize_ = true;
+};
+
+// A push button. Enter and Space press it only while it has the focus.
+class TButton : public TWinControl {
+ public:
+  TButton();
+  static constexpr std::string_view kClassName = "TButton";
+  std::string_view ClassName() const override { return kClassName; }
+
+  std::string Caption() const;
+  void SetCaption(std::string_view caption);
+
+  TNotifyEvent OnClick;
+  // Presses the button as the user does: nothing happens while it is disabled.
+  void Click();
+};
+
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A multi-line text area. Its text is the configuration text: bytes in the system's code
+// page, lines separated by CR LF; every byte string comes back exactly as it was set.
+class TMemo : public TWinControl {
+ public:
+  TMemo();
+  static constexpr std::string_view kClassName = "TMemo";
+  std::string_view ClassName() const override { return kClassName; }
+
+  std::string Text() const;
+  // Replaces the whole text; OnChange follows exactly once.
+  void SetText(std::string_view text);
+  void Clear() { SetText({}); }
+  // True when the text has no character at all; does not read the text.
+  bool IsEmpty() const;
+
+  bool WordWrap() const;
+  void SetWordWrap(bool wrap);
+  TScrollStyle ScrollBars() const;
+  void SetScrollBars(TScrollStyle style);
+  bool WantReturns() const { return wantReturns_; }
+  void SetWantReturns(bool want);
+  bool WantTabs() const;
+  void SetWantTabs(bool want);
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
+
+  // Raised after every change of the text: each edit by the user and each SetText.
+  TNotifyEvent OnChange;
+  void Change();
+
+ private:
+  bool wantReturns_ = true;
+};

@@ -1,0 +1,109 @@
+#include "ui/Application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "text/ReportText.h"
+#include "ui/qt/Peer.h"
+
+namespace {
+
+TApplication gApplication;
+
+// While the toolkit starts, a fatal message means no display could be reached.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return;
+  }
+  std::fprintf(stderr,
+               "tarnwick: cannot open its window: no display could be reached.\n"
+               "Start Tarnwick in a desktop session, or without a screen under a virtual one:\n"
+               "  xvfb-run -a tarnwick\n");
+  std::fflush(stderr);
+  _exit(1);
+}
+
+}  // namespace
+
+TApplication* Application = &gApplication;
+
+struct TApplication::Toolkit {
+  // Qt keeps pointers to these for its whole life; it gets the program's name only.
+  int argc = 1;
+  char name[9] = "tarnwick";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QApplication> app;
+};
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() { Shutdown(); }
+
+void TApplication::Initialize() {
+  if (toolkit_) return;
+  toolkit_ = std::make_unique<Toolkit>();
+  QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  toolkit_->app = std::make_unique<QApplication>(toolkit_->argc, toolkit_->argv);
+  qInstallMessageHandler(previous);
+  if (!title_.empty()) QApplication::setApplicationDisplayName(ui::qt::ToQString(title_));
+}
+
+void TApplication::SetTitle(std::string title) {
+  title_ = std::move(title);
+  if (toolkit_) QApplication::setApplicationDisplayName(ui::qt::ToQString(title_));
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  TForm* added = InsertComponent(std::move(form));
+  if (!mainForm_) mainForm_ = added;
+}
+
+void TApplication::Run() {
+  if (mainForm_) {
+    mainForm_->Show();
+    QApplication::exec();
+  }
+  Shutdown();
+}
+
+void TApplication::Shutdown() {
+  DestroyComponents();
+  mainForm_ = nullptr;
+  toolkit_.reset();
+}
+
+void TApplication::ProcessMessages() { QApplication::processEvents(); }
+
+void TApplication::HandleEvent(const TNotifyEvent& handler, TObject* sender) {
+  try {
+    handler(sender);
+  } catch (const std::exception& failure) {
+    ShowException(failure);
+  } catch (...) {
+    ShowException(std::runtime_error("Erreur inattendue"));
+  }
+}
+
+void TApplication::ShowException(const std::exception& failure) {
+  const std::string text = text::ReportText(failure.what());
+  if (!toolkit_) {
+    std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
+    return;
+  }
+  QPointer<QWidget> active = QApplication::activeWindow();
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  QMessageBox box(QMessageBox::Critical, ui::qt::ToQString(title_), ui::qt::ToQString(text),
+                  QMessageBox::Ok, active);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  // The window that was active gets the focus back where it was.
+  if (active) active->activateWindow();
+  if (focus) focus->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,168 @@
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include "ui/Application.h"
+#include "ui/StdControls.h"
+#include "ui/qt/Peer.h"
+
+using ui::detail::Peer;
+using ui::qt::FromQString;
+using ui::qt::ToQString;
+using ui::qt::WidgetAs;
+
+namespace {
+
+// Enter presses a button only while it has the focus; no button is a default button.
+class ButtonWidget : public QPushButton {
+ public:
+  ButtonWidget() {
+    setAutoDefault(false);
+    setDefault(false);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      if (isEnabled()) animateClick();
+      event->accept();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+class MemoWidget : public QPlainTextEdit {
+ public:
+  MemoWidget() {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+  }
+
+  bool wantReturns = true;
+  // True while SetText replaces the text, so the widget's own signals raise no event.
+  bool replacing = false;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !wantReturns) {
+      event->ignore();
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+  }
+};
+
+MemoWidget* Memo(const TMemo& memo) { return WidgetAs<MemoWidget>(memo); }
+
+}  // namespace
+
+TGroupBox::TGroupBox() : TWinControl(std::make_unique<Peer>(new QGroupBox)) {}
+
+std::string TGroupBox::Caption() const { return FromQString(WidgetAs<QGroupBox>(*this)->title()); }
+
+void TGroupBox::SetCaption(std::string_view caption) {
+  WidgetAs<QGroupBox>(*this)->setTitle(ToQString(caption));
+}
+
+TEdit::TEdit() : TWinControl(std::make_unique<Peer>(new QLineEdit)) {}
+
+std::string TEdit::Text() const { return FromQString(WidgetAs<QLineEdit>(*this)->text()); }
+
+void TEdit::SetText(std::string_view text) { WidgetAs<QLineEdit>(*this)->setText(ToQString(text)); }
+
+void TEdit::Loaded() {
+  if (!autoSize_) return;
+  // The height fits the font: its text height plus room for the border.
+  const int height = QFontMetrics(WidgetAs<QLineEdit>(*this)->font()).height() + 8;
+  SetBounds(Left(), Top(), Width(), height);
+}
+
+TButton::TButton() : TWinControl(std::make_unique<Peer>(new ButtonWidget)) {
+  auto* button = WidgetAs<ButtonWidget>(*this);
+  peer().connections.push_back(QObject::connect(button, &QPushButton::clicked, button, [this] {
+    if (!Loading() && OnClick) Application->HandleEvent(OnClick, this);
+  }));
+}
+
+std::string TButton::Caption() const { return FromQString(WidgetAs<QPushButton>(*this)->text()); }
+
+void TButton::SetCaption(std::string_view caption) {
+  WidgetAs<QPushButton>(*this)->setText(ToQString(caption));
+}
+
+void TButton::Click() {
+  if (Enabled()) WidgetAs<QPushButton>(*this)->click();
+}
+
+TMemo::TMemo() : TWinControl(std::make_unique<Peer>(new MemoWidget)) {
+  auto* memo = Memo(*this);
+  peer().connections.push_back(
+      QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this, memo] {
+        if (!memo->replacing) Change();
+      }));
+}
+
+std::string TMemo::Text() const {
+  // The raw text keeps every character as the widget holds it; plain text would not.
+  return FromQString(Memo(*this)->document()->toRawText());
+}
+
+void TMemo::SetText(std::string_view text) {
+  MemoWidget* memo = Memo(*this);
+  memo->replacing = true;
+  memo->setPlainText(ToQString(text));
+  memo->replacing = false;
+  Change();
+}
+
+bool TMemo::IsEmpty() const { return Memo(*this)->document()->isEmpty(); }
+
+void TMemo::Change() {
+  if (!Loading() && OnChange) Application->HandleEvent(OnChange, this);
+}
+
+bool TMemo::WordWrap() const { return Memo(*this)->lineWrapMode() != QPlainTextEdit::NoWrap; }
+
+void TMemo::SetWordWrap(bool wrap) {
+  Memo(*this)->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+TScrollStyle TMemo::ScrollBars() const {
+  const MemoWidget* memo = Memo(*this);
+  const bool h = memo->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+  const bool v = memo->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+  if (h && v) return TScrollStyle::ssBoth;
+  if (h) return TScrollStyle::ssHorizontal;
+  if (v) return TScrollStyle::ssVertical;
+  return TScrollStyle::ssNone;
+}
+
+void TMemo::SetScrollBars(TScrollStyle style) {
+  MemoWidget* memo = Memo(*this);
+  const bool h = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
+  const bool v = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
+  memo->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  memo->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetWantReturns(bool want) {
+  wantReturns_ = want;
+  Memo(*this)->wantReturns = want;
+}
+
+bool TMemo::WantTabs() const { return !Memo(*this)->tabChangesFocus(); }
+void TMemo::SetWantTabs(bool want) { Memo(*this)->setTabChangesFocus(!want); }
+
+bool TMemo::ReadOnly() const { return Memo(*this)->isReadOnly(); }
+void TMemo::SetReadOnly(bool readOnly) { Memo(*this)->setReadOnly(readOnly); }
