@@ -15,6 +15,10 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -s "$work/out.log" ]; then
+    echo "--- the program's output:" >&2
+    tail -n 40 "$work/out.log" >&2
+  fi
   exit 1
 }
 
@@ -30,15 +34,11 @@ wait_for_window() {
   return 1
 }
 
-# Waits for process $1 to end within $2 seconds; prints its status.
-wait_for_exit() {
+# Waits up to $2 seconds for process $1 to end. Runs in this shell, not a subshell, so that
+# the caller can still collect the status with wait.
+wait_for_end() {
   for _ in $(seq $(($2 * 20))); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      status=0
-      wait "$1" || status=$?
-      echo "$status"
-      return 0
-    fi
+    kill -0 "$1" 2>/dev/null || return 0
     sleep 0.05
   done
   return 1
@@ -94,7 +94,9 @@ echo "ok - typed into the text area"
 
 # Closing through the window manager ends the program at once, with no question.
 wmctrl -c Tarnwick
-status=$(wait_for_exit "$app" 10) || fail "the program did not end after its window was closed"
+wait_for_end "$app" 10 || fail "the program did not end after its window was closed"
+status=0
+wait "$app" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after closing"
 echo "ok - closed with status 0"
 echo "e2e: 4 passed, 0 failed"

@@ -29,8 +29,8 @@ void AnswerBoxes(QObject* guard, QList<SeenBox>* seen) {
   QObject::connect(timer, &QTimer::timeout, guard, [seen] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    seen->append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                  box->isModal()});
+    seen->append(
+        {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->isModal()});
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
   });
   timer->start(10);
@@ -63,10 +63,14 @@ class FailureReportTest : public QObject {
   void boxShowsTitleIconAndFullStopRule_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Erreur d'écriture dans le flux" << "Erreur d'écriture dans le flux.";
-    QTest::newRow("full stop") << "Fini." << "Fini.";
-    QTest::newRow("closing quote") << "Fichier \"a.cfg\"" << "Fichier \"a.cfg\"";
-    QTest::newRow("markup stays text") << "<b>gras</b>" << "<b>gras</b>.";
+    QTest::newRow("letter") << "Erreur d'écriture dans le flux"
+                            << "Erreur d'écriture dans le flux.";
+    QTest::newRow("full stop") << "Fini."
+                               << "Fini.";
+    QTest::newRow("closing quote") << "Fichier \"a.cfg\""
+                                   << "Fichier \"a.cfg\"";
+    QTest::newRow("markup stays text") << "<b>gras</b>"
+                                       << "<b>gras</b>.";
   }
   void boxShowsTitleIconAndFullStopRule() {
     QFETCH(QString, message);
@@ -99,6 +103,7 @@ class FailureReportTest : public QObject {
     // Nothing is rolled back, and the window still takes typing.
     QCOMPARE(form->Edit1->Text(), std::string("changed before the failure"));
     memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(memo(), "d");
     QCOMPARE(form->Memo1->Text(), std::string("abcd"));
   }

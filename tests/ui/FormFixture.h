@@ -35,7 +35,7 @@ inline constexpr ButtonStates kFilled{false, true, true};
 namespace QTest {
 template <>
 inline char* toString(const ButtonStates& s) {
-  return qstrdup(QByteArray("{load=") + (s.load ? "on" : "off") + ", save=" +
-                 (s.save ? "on" : "off") + ", clear=" + (s.clear ? "on" : "off") + "}");
+  return qstrdup(QByteArray("{load=") + (s.load ? "on" : "off") +
+                 ", save=" + (s.save ? "on" : "off") + ", clear=" + (s.clear ? "on" : "off") + "}");
 }
 }  // namespace QTest

@@ -38,9 +38,9 @@ class FormLoaderTest : public QObject {
   void realDescriptionGivesTheTenComponents() {
     TForm1 form;
     const std::vector<std::pair<std::string, std::string_view>> expected = {
-        {"GroupBox1", "TGroupBox"}, {"Edit1", "TEdit"},           {"Button1", "TButton"},
-        {"GroupBox2", "TGroupBox"}, {"Memo1", "TMemo"},           {"GroupBox3", "TGroupBox"},
-        {"Button2", "TButton"},     {"Button3", "TButton"},       {"OpenDialog1", "TOpenDialog"},
+        {"GroupBox1", "TGroupBox"},    {"Edit1", "TEdit"},     {"Button1", "TButton"},
+        {"GroupBox2", "TGroupBox"},    {"Memo1", "TMemo"},     {"GroupBox3", "TGroupBox"},
+        {"Button2", "TButton"},        {"Button3", "TButton"}, {"OpenDialog1", "TOpenDialog"},
         {"SaveDialog1", "TSaveDialog"}};
     QCOMPARE(form.Components().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -90,9 +90,8 @@ class FormLoaderTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown class") << "object P: TProbe\n  object B: TSlider\n  end\nend\n"
                                    << "probe.form:2: unknown class 'TSlider'";
-    QTest::newRow("form class placed inside")
-        << "object P: TProbe\n  object F: TForm\n  end\nend\n"
-        << "probe.form:2: unknown class 'TForm'";
+    QTest::newRow("form class placed inside") << "object P: TProbe\n  object F: TForm\n  end\nend\n"
+                                              << "probe.form:2: unknown class 'TForm'";
     QTest::newRow("unknown property") << "object P: TProbe\n  Colour = clBtnFace\nend\n"
                                       << "probe.form:2: unknown property 'Colour' of TProbe";
     QTest::newRow("property of another class")

@@ -29,6 +29,12 @@ class MemoTextTest : public QObject {
 
   QPlainTextEdit* memo() const { return WidgetAs<QPlainTextEdit>(*form->Memo1); }
 
+  // keyClicks only knows ASCII; a key event carrying the text types any character.
+  void Type(const QString& text) {
+    for (QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, memo(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+
  private slots:
   void init() {
     form = ShowMainWindow();
@@ -52,9 +58,15 @@ class MemoTextTest : public QObject {
     QTest::newRow("nul bytes") << Bytes({'a', 0, 'b', 0, 0});
     QTest::newRow("invalid utf-8") << Bytes({0xFF, 0xFE, 'x', 0xC3, 0xE9, 0x80});
     QTest::newRow("latin-1 text") << Bytes({'c', 'a', 'f', 0xE9, '\r', '\n'});
-    QTest::newRow("no-break space") << std::string("a\xC2\xA0" "b");
-    QTest::newRow("line separator") << std::string("a\xE2\x80\xA8" "b");
-    QTest::newRow("paragraph separator") << std::string("a\xE2\x80\xA9" "b");
+    QTest::newRow("no-break space") << std::string(
+        "a\xC2\xA0"
+        "b");
+    QTest::newRow("line separator") << std::string(
+        "a\xE2\x80\xA8"
+        "b");
+    QTest::newRow("paragraph separator") << std::string(
+        "a\xE2\x80\xA9"
+        "b");
     QTest::newRow("frame marks") << std::string("\xEF\xB7\x90\xEF\xB7\x91");
     QTest::newRow("tab and form feed") << std::string("\tk\f");
     QTest::newRow("four-byte character") << std::string("\xF0\x9F\x99\x82");
@@ -78,9 +90,9 @@ class MemoTextTest : public QObject {
 
   void typedTextIsEncodedWithCrLf() {
     memo()->setFocus();
-    QTest::keyClicks(memo(), QString::fromUtf8("clé = été"));
+    Type(QString::fromUtf8("clé = été"));
     QTest::keyClick(memo(), Qt::Key_Return);
-    QTest::keyClicks(memo(), QString(QChar(0x00A0)));
+    Type(QString(QChar(0x00A0)));
     QTest::keyClick(memo(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(memo(), "x");
     QCOMPARE(form->Memo1->Text(), std::string("cl\xC3\xA9 = \xC3\xA9t\xC3\xA9\r\n\xC2\xA0\r\nx"));

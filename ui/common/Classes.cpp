@@ -32,8 +32,9 @@ TFont TControl::Font() const { return parentFont_ && parent_ ? parent_->Font() :
 
 std::vector<TControl*> TWinControl::TabOrdered() const {
   std::vector<TControl*> ordered = controls_;
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
   return ordered;
 }
 
@@ -61,6 +62,6 @@ std::vector<TControl*> TForm::TabChain() const {
 TNotifyEvent TForm::FindHandler(std::string_view) { return {}; }
 
 void TForm::MissingComponent(std::string_view name, std::string_view className) const {
-  throw std::logic_error(std::string(ClassName()) + " has no " + std::string(className) + " named " +
-                         std::string(name));
+  throw std::logic_error(std::string(ClassName()) + " has no " + std::string(className) +
+                         " named " + std::string(name));
 }

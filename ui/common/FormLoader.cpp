@@ -86,7 +86,8 @@ bool Bool(const form::Property& p, const Context& ctx) {
 }
 
 TNotifyEvent Handler(const form::Property& p, const Context& ctx) {
-  if (p.value.kind != form::Value::Kind::Identifier) ctx.Fail(p.line, p.name + " needs a handler name");
+  if (p.value.kind != form::Value::Kind::Identifier)
+    ctx.Fail(p.line, p.name + " needs a handler name");
   TNotifyEvent handler = ctx.form.FindHandler(p.value.text);
   if (!handler) {
     ctx.Fail(p.line, "unknown handler '" + p.value.text + "' for " + p.name + " of " +
@@ -168,22 +169,22 @@ std::map<std::string, ClassInfo, std::less<>> BuildRegistry() {
   ClassInfo& formInfo = r["TForm"];
   formInfo.base = &winControl;
   formInfo.properties = {
-      {"Left", For<TForm>([](TForm& f, auto& p, auto& ctx) { f.SetPosition(Int(p, ctx), f.Top()); })},
-      {"Top", For<TForm>([](TForm& f, auto& p, auto& ctx) { f.SetPosition(f.Left(), Int(p, ctx)); })},
+      {"Left",
+       For<TForm>([](TForm& f, auto& p, auto& ctx) { f.SetPosition(Int(p, ctx), f.Top()); })},
+      {"Top",
+       For<TForm>([](TForm& f, auto& p, auto& ctx) { f.SetPosition(f.Left(), Int(p, ctx)); })},
       {"ClientWidth", For<TForm>([](TForm& f, auto& p, auto& ctx) {
          f.SetClientSize(Int(p, ctx), f.ClientHeight());
        })},
       {"ClientHeight", For<TForm>([](TForm& f, auto& p, auto& ctx) {
          f.SetClientSize(f.ClientWidth(), Int(p, ctx));
        })},
-      {"Caption",
-       For<TForm>([](TForm& f, auto& p, auto& ctx) { f.SetCaption(String(p, ctx)); })},
+      {"Caption", For<TForm>([](TForm& f, auto& p, auto& ctx) { f.SetCaption(String(p, ctx)); })},
       {"BorderStyle", For<TForm>([](TForm& f, auto& p, auto& ctx) {
-         static const Names<TFormBorderStyle> kStyles{
-             {"bsNone", TFormBorderStyle::bsNone},
-             {"bsSingle", TFormBorderStyle::bsSingle},
-             {"bsSizeable", TFormBorderStyle::bsSizeable},
-             {"bsDialog", TFormBorderStyle::bsDialog}};
+         static const Names<TFormBorderStyle> kStyles{{"bsNone", TFormBorderStyle::bsNone},
+                                                      {"bsSingle", TFormBorderStyle::bsSingle},
+                                                      {"bsSizeable", TFormBorderStyle::bsSizeable},
+                                                      {"bsDialog", TFormBorderStyle::bsDialog}};
          f.SetBorderStyle(Ident(p, ctx, kStyles));
        })},
       {"BorderIcons", For<TForm>([](TForm& f, auto& p, auto& ctx) {
@@ -208,8 +209,7 @@ std::map<std::string, ClassInfo, std::less<>> BuildRegistry() {
        })},
       {"TextHeight",
        For<TForm>([](TForm& f, auto& p, auto& ctx) { f.SetTextHeight(Int(p, ctx)); })},
-      {"OnCreate",
-       For<TForm>([](TForm& f, auto& p, auto& ctx) { f.OnCreate = Handler(p, ctx); })},
+      {"OnCreate", For<TForm>([](TForm& f, auto& p, auto& ctx) { f.OnCreate = Handler(p, ctx); })},
   };
 
   ClassInfo& groupBox = r["TGroupBox"];
@@ -234,7 +234,8 @@ std::map<std::string, ClassInfo, std::less<>> BuildRegistry() {
   button.properties = {
       {"Caption",
        For<TButton>([](TButton& b, auto& p, auto& ctx) { b.SetCaption(String(p, ctx)); })},
-      {"OnClick", For<TButton>([](TButton& b, auto& p, auto& ctx) { b.OnClick = Handler(p, ctx); })},
+      {"OnClick",
+       For<TButton>([](TButton& b, auto& p, auto& ctx) { b.OnClick = Handler(p, ctx); })},
   };
 
   ClassInfo& memo = r["TMemo"];
@@ -259,15 +260,12 @@ std::map<std::string, ClassInfo, std::less<>> BuildRegistry() {
   ClassInfo& openDialog = r["TOpenDialog"];
   openDialog.create = [] { return std::make_unique<TOpenDialog>(); };
   openDialog.properties = {
-      {"Filter", For<TOpenDialog>([](TOpenDialog& d, auto& p, auto& ctx) {
-         d.Filter = String(p, ctx);
-       })},
-      {"DefaultExt", For<TOpenDialog>([](TOpenDialog& d, auto& p, auto& ctx) {
-         d.DefaultExt = String(p, ctx);
-       })},
-      {"FileName", For<TOpenDialog>([](TOpenDialog& d, auto& p, auto& ctx) {
-         d.FileName = String(p, ctx);
-       })},
+      {"Filter",
+       For<TOpenDialog>([](TOpenDialog& d, auto& p, auto& ctx) { d.Filter = String(p, ctx); })},
+      {"DefaultExt",
+       For<TOpenDialog>([](TOpenDialog& d, auto& p, auto& ctx) { d.DefaultExt = String(p, ctx); })},
+      {"FileName",
+       For<TOpenDialog>([](TOpenDialog& d, auto& p, auto& ctx) { d.FileName = String(p, ctx); })},
       {"Options", For<TOpenDialog>([](TOpenDialog& d, auto& p, auto& ctx) {
          static const Names<TOpenOption> kOptions{
              {"ofHideReadOnly", TOpenOption::ofHideReadOnly},
@@ -328,8 +326,8 @@ void TForm::LoadFromDescription(std::string_view text, std::string_view source) 
   const form::Object root = form::Parse(text, source);
   const Context ctx{*this, source};
   if (root.className != ClassName()) {
-    ctx.Fail(root.line, "the description is of " + root.className + ", not of " +
-                            std::string(ClassName()));
+    ctx.Fail(root.line,
+             "the description is of " + root.className + ", not of " + std::string(ClassName()));
   }
   SetName(root.name);
   SetLoading(true);

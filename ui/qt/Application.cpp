@@ -1,12 +1,12 @@
 #include "ui/Application.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "text/ReportText.h"
 #include "ui/qt/Peer.h"

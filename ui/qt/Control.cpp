@@ -2,9 +2,9 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "text/TextBridge.h"
 #include "ui/Control.h"
 #include "ui/qt/Peer.h"
-#include "text/TextBridge.h"
 
 namespace ui::qt {
 

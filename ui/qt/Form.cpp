@@ -11,6 +11,8 @@ using ui::qt::ToQString;
 using ui::qt::Widget;
 
 TForm::TForm() : TWinControl(std::make_unique<ui::detail::Peer>(new QWidget)) {
+  clientWidth_ = Widget(*this)->width();
+  clientHeight_ = Widget(*this)->height();
   ApplyWindowFlags();
 }
 
@@ -29,7 +31,8 @@ int TForm::ClientWidth() const { return Widget(*this)->width(); }
 int TForm::ClientHeight() const { return Widget(*this)->height(); }
 
 void TForm::SetClientSize(int width, int height) {
-  Widget(*this)->resize(width, height);
+  clientWidth_ = width;
+  clientHeight_ = height;
   ApplyWindowFlags();
 }
 
@@ -82,8 +85,9 @@ void TForm::ApplyWindowFlags() {
   if (borderStyle_ == TFormBorderStyle::bsSizeable) {
     w->setMinimumSize(0, 0);
     w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w->resize(clientWidth_, clientHeight_);
   } else {
-    w->setFixedSize(w->size());
+    w->setFixedSize(clientWidth_, clientHeight_);
   }
   if (visible) w->show();
 }

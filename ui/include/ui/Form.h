@@ -93,6 +93,9 @@ class TForm : public TWinControl {
   [[noreturn]] void MissingComponent(std::string_view name, std::string_view className) const;
   void ApplyWindowFlags();
 
+  // The client size asked for; a fixed border holds the window to it.
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
   TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
   std::set<TBorderIcon> borderIcons_{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
                                      TBorderIcon::biMaximize};
