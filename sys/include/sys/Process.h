@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// System services of the running process, under the names the program's code uses.
+namespace sys {
+
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+
+// The calling thread's last system error: the code left by the last system call that failed.
+DWORD GetLastError();
+
+// The system's own text for an error code, in the language of the current locale.
+std::string SystemErrorText(DWORD code);
+
+// Ends the process at once with `exitCode` (its low 8 bits on Linux): no window is closed,
+// nothing is printed, no destructor or exit handler runs.
+[[noreturn]] void ExitProcess(UINT exitCode);
+
+// The full path of the running program's file; empty when the system does not tell it.
+std::string OwnModulePath();
+
+}  // namespace sys
