@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The texts a user sees when a configuration file cannot be loaded or saved.
+namespace cfgfile {
+
+// A failed load or save, carrying the text shown to the user.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::string_view kWriteFailed = "Erreur d'écriture dans le flux";
+inline constexpr std::string_view kTooLargeForMemo = "Le texte dépasse la capacité du mémo";
+
+// "Impossible d'ouvrir le fichier "<path>". <system text>"
+std::string CannotOpen(std::string_view fullPath, std::string_view systemText);
+// "Impossible de créer le fichier "<path>". <system text>"
+std::string CannotCreate(std::string_view fullPath, std::string_view systemText);
+
+// The system's text without its trailing spaces, control characters and full stops, so that
+// it reads as the end of the message.
+std::string TrimSystemText(std::string_view text);
+
+// `path` made absolute against `currentFolder`, lexically: "." and ".." parts and repeated
+// slashes are resolved on the text alone, symbolic links are not followed.
+std::string FullPath(std::string_view path, std::string_view currentFolder);
+
+}  // namespace cfgfile
