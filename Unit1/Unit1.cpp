@@ -1,5 +1,10 @@
 #include "Unit1.h"
 
+#include "cfgfile/ConfigFile.h"
+#include "cfgfile/LineBreaks.h"
+#include "cfgfile/Messages.h"
+#include "text/CodePage.h"
+
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1() {
@@ -25,11 +30,31 @@ TNotifyEvent TForm1::FindHandler(std::string_view name) {
   return Bind(this, kHandlers, name);
 }
 
-// "Save As": writing the text to a file arrives with the file commands.
-void TForm1::Button2Click(TObject*) {}
+// "Save As": the dialog asks before replacing a file; cancelling writes nothing.
+void TForm1::Button2Click(TObject*) {
+  if (SaveDialog1->Execute()) Save(SaveDialog1->FileName);
+}
 
-// "...": loading a file arrives with the file commands.
-void TForm1::Button1Click(TObject*) {}
+// "...": the path field shows the dialog's file name after a cancel too, but not after a
+// failed load, which ends the handler.
+void TForm1::Button1Click(TObject*) {
+  if (OpenDialog1->Execute()) Load(OpenDialog1->FileName);
+  Edit1->SetText(OpenDialog1->FileName);
+}
+
+// Declared in this order, the file closes after the text area draws again, on every path.
+void TForm1::Load(const std::string& path) {
+  cfgfile::SourceFile file(path);
+  TRedrawLock redraw(*Memo1);
+  const std::string text = cfgfile::NormaliseLineBreaks(file.ReadAll(Memo1->Capacity()),
+                                                        cfgfile::LeadBytes(text::SystemCodePage()));
+  // The same text is left alone, and raises no change. An empty memo needs no reading.
+  if (Memo1->IsEmpty() ? text.empty() : text == Memo1->Text()) return;
+  // The memo's change event runs Memo1Change once.
+  if (!Memo1->SetText(text)) throw cfgfile::FileError(std::string(cfgfile::kTooLargeForMemo));
+}
+
+void TForm1::Save(const std::string& path) { cfgfile::Save(path, Memo1->Text()); }
 
 // "CLR": back to the Empty state. The buttons are set here, not left to Memo1Change.
 void TForm1::Button3Click(TObject*) {

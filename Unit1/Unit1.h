@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "ui/Dialogs.h"
@@ -31,6 +32,11 @@ class TForm1 : public TForm {
   void Button3Click(TObject* Sender);
   void Memo1Change(TObject* Sender);
   void FormCreate(TObject* Sender);
+
+ private:
+  // The configuration file at `path` into the text area, and the text area into it.
+  void Load(const std::string& path);
+  void Save(const std::string& path);
 
   TNotifyEvent FindHandler(std::string_view name) override;
 };

@@ -19,3 +19,17 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+echo "== Fuzz the text rules for 30 seconds"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARNWICK_FUZZ=ON -DTARNWICK_BENCHMARKS=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs" --target text_fuzz
+# The fuzzer adds what it finds to the corpus, so the seeds live in a scratch directory.
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+printf 'key=value\r\nname=x\r\n' >"$corpus/crlf"
+printf 'a\rb\nc\n\rd\r' >"$corpus/lone"
+printf '\x81\x0a\x81\r\n\x81' >"$corpus/lead"
+printf '\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80\xa9\x00' >"$corpus/invalid"
+build/fuzz/tests/fuzz/text_fuzz -max_total_time=30 -max_len=4096 \
+  -artifact_prefix=build/fuzz/ "$corpus"

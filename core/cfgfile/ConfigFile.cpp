@@ -30,8 +30,8 @@ bool SaveByReplacing(sys::FileSystem& system, const std::string& path, std::stri
   sys::File copy(system, system.CreateTemporaryBeside(path, copyPath));
   if (!copy) return false;
   sys::FileInfo copyInfo;
-  const bool sameOwners = system.Info(copy.Handle(), copyInfo) &&
-                          copyInfo.owner == target.owner && copyInfo.group == target.group;
+  const bool sameOwners = system.Info(copy.Handle(), copyInfo) && copyInfo.owner == target.owner &&
+                          copyInfo.group == target.group;
   const bool written = sameOwners && WriteAll(system, copy.Handle(), text) &&
                        system.SetPermissions(copy.Handle(), target.permissions) &&
                        system.Flush(copy.Handle()) && system.Replace(copyPath, path);
@@ -92,8 +92,7 @@ void Save(const std::string& path, std::string_view text, sys::FileSystem& syste
     throw FileError(CannotCreate(FullPath(path, system.CurrentFolder()), reason));
   }
   sys::FileInfo link;
-  const bool isLink =
-      system.LinkInfo(path, link) && link.kind == sys::FileInfo::Kind::SymbolicLink;
+  const bool isLink = system.LinkInfo(path, link) && link.kind == sys::FileInfo::Kind::SymbolicLink;
   const bool replaceable = !isLink && info.kind == sys::FileInfo::Kind::Regular && info.links == 1;
 
   try {

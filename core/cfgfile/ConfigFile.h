@@ -15,8 +15,7 @@ namespace cfgfile {
 class SourceFile {
  public:
   // Throws the open message when the file cannot be opened or is not a regular file.
-  explicit SourceFile(const std::string& path,
-                      sys::FileSystem& system = sys::FileSystem::Real());
+  explicit SourceFile(const std::string& path, sys::FileSystem& system = sys::FileSystem::Real());
 
   // The whole file as it is at this moment, in one buffer. A file larger than `capacity`
   // bytes, or one there is no memory for, is refused with the capacity message.

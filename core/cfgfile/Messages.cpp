@@ -6,8 +6,7 @@ namespace cfgfile {
 
 namespace {
 
-std::string Format(std::string_view head, std::string_view fullPath,
-                   std::string_view systemText) {
+std::string Format(std::string_view head, std::string_view fullPath, std::string_view systemText) {
   std::string message(head);
   message.append(" \"").append(fullPath).append("\". ").append(TrimSystemText(systemText));
   return message;

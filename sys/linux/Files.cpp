@@ -70,10 +70,10 @@ FileSystem::Handle FileSystem::OpenForWriting(const std::string& path, bool& cre
   return fd;
 }
 
-FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target,
-                                                     std::string& path) {
+FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path) {
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   // Hidden, and named after the target so that a leftover says what it was.
   std::string pattern = folder + "." + name + ".XXXXXX";

@@ -263,7 +263,8 @@ TEST_F(ConfigFileTest, SaveFailuresNameTheFullPathAndTheReason) {
       {"missing/a.cfg", "No such file or directory"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MessageOf([&] { Save(dir_ / c.name, "text"); }), CreateMessage(dir_ / c.name, c.reason));
+    EXPECT_EQ(MessageOf([&] { Save(dir_ / c.name, "text"); }),
+              CreateMessage(dir_ / c.name, c.reason));
   close(holder);
   EXPECT_EQ(Contents(dir_ / "locked.cfg"), "keep");
 }

@@ -1,3 +1,4 @@
+#include <QAbstractScrollArea>
 #include <QFont>
 #include <QPalette>
 #include <algorithm>
@@ -86,3 +87,14 @@ bool TControl::CanFocus() const {
 }
 
 void TControl::SetFocus() { Widget(*this)->setFocus(Qt::OtherFocusReason); }
+
+void TWinControl::SetRedraw(bool redraw) {
+  QWidget* w = Widget(*this);
+  w->setUpdatesEnabled(redraw);
+  if (!redraw) return;
+  // Re-enabling repaints the frame; a scrolling widget draws its content in its viewport.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->update();
+  w->update();
+}
+
+bool TWinControl::Redrawing() const { return Widget(*this)->updatesEnabled(); }

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextOption>
+#include <algorithm>
 
 #include "ui/Application.h"
 #include "ui/StdControls.h"
@@ -118,12 +119,22 @@ std::string TMemo::Text() const {
   return FromQString(Memo(*this)->document()->toRawText());
 }
 
-void TMemo::SetText(std::string_view text) {
+void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, kMaxCapacity); }
+
+bool TMemo::SetText(std::string_view text) {
+  if (text.size() > capacity_) return false;
   MemoWidget* memo = Memo(*this);
-  memo->replacing = true;
-  memo->setPlainText(ToQString(text));
-  memo->replacing = false;
+  {
+    // The widget's own change signals are one replacement here, reported once below.
+    memo->replacing = true;
+    struct Reset {
+      MemoWidget* memo;
+      ~Reset() { memo->replacing = false; }
+    } reset{memo};
+    memo->setPlainText(ToQString(text));
+  }
   Change();
+  return true;
 }
 
 bool TMemo::IsEmpty() const { return Memo(*this)->document()->isEmpty(); }

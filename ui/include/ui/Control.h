@@ -82,10 +82,26 @@ class TWinControl : public TControl {
   // Direct children sorted by tab order, creation order breaking ties.
   std::vector<TControl*> TabOrdered() const;
 
+  // Stops or resumes drawing the control; resuming repaints it.
+  void SetRedraw(bool redraw);
+  bool Redrawing() const;
+
  protected:
   using TControl::TControl;
 
  private:
   friend class TControl;
   std::vector<TControl*> controls_;
+};
+
+// Keeps a control from redrawing while it lives, and repaints it at its end on every path.
+class TRedrawLock {
+ public:
+  explicit TRedrawLock(TWinControl& control) : control_(control) { control_.SetRedraw(false); }
+  TRedrawLock(const TRedrawLock&) = delete;
+  TRedrawLock& operator=(const TRedrawLock&) = delete;
+  ~TRedrawLock() { control_.SetRedraw(true); }
+
+ private:
+  TWinControl& control_;
 };

@@ -62,9 +62,19 @@ class TMemo : public TWinControl {
   static constexpr std::string_view kClassName = "TMemo";
   std::string_view ClassName() const override { return kClassName; }
 
+  // The largest text the memo holds, in bytes. The widget numbers its characters with an
+  // int, and no byte of the text ever becomes more than one of its characters; one position
+  // is kept for the end of the document.
+  static constexpr std::size_t kMaxCapacity = 2147483647 - 1;
+
+  std::size_t Capacity() const { return capacity_; }
+  // Lowers (or restores) the capacity, for tests; never above kMaxCapacity.
+  void SetCapacity(std::size_t capacity);
+
   std::string Text() const;
-  // Replaces the whole text; OnChange follows exactly once.
-  void SetText(std::string_view text);
+  // Replaces the whole text; OnChange follows exactly once. A text above the capacity is
+  // refused: false, and nothing changes.
+  bool SetText(std::string_view text);
   void Clear() { SetText({}); }
   // True when the text has no character at all; does not read the text.
   bool IsEmpty() const;
@@ -86,4 +96,5 @@ class TMemo : public TWinControl {
 
  private:
   bool wantReturns_ = true;
+  std::size_t capacity_ = kMaxCapacity;
 };

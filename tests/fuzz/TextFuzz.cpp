@@ -1,0 +1,40 @@
+// Checks the rules of the configuration text on any bytes; any broken rule ends the run.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cfgfile/LineBreaks.h"
+#include "text/TextBridge.h"
+
+namespace {
+
+void Require(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+bool OnlyCrLfBreaks(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  const cfgfile::LeadBytes none;
+  const std::string once = cfgfile::NormaliseLineBreaks(bytes, none);
+  Require(OnlyCrLfBreaks(once));
+  Require(cfgfile::NormaliseLineBreaks(once, none) == once);
+
+  const cfgfile::LeadBytes shiftJis = cfgfile::LeadBytes::ShiftJis();
+  const std::string onceShiftJis = cfgfile::NormaliseLineBreaks(bytes, shiftJis);
+  Require(cfgfile::NormaliseLineBreaks(onceShiftJis, shiftJis) == onceShiftJis);
+
+  Require(text::FromDisplay(text::ToDisplay(bytes)) == bytes);
+  return 0;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+// What a modal window showed when it appeared.
+struct SeenDialog {
+  enum Kind { Open, Save, Box } kind = Box;
+  QString text;  // a box's text, or the file name a file dialog offered
+  QString directory;
+  QStringList filters;
+  QString defaultSuffix;
+  QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+  bool ownDialog = false;  // the toolkit's dialog, not the desktop's
+  bool asksBeforeReplacing = false;
+  bool resizable = false;
+};
+
+// Answers the modal windows that appear, one step each, in the order given. It lives no
+// longer than the test that made it, so a step never runs in another test.
+class DialogDriver : public QObject {
+ public:
+  using Step = std::function<void(QWidget*)>;
+
+  DialogDriver() {
+    connect(&timer_, &QTimer::timeout, this, &DialogDriver::Poll);
+    timer_.start(10);
+  }
+
+  // A file dialog accepts `path`: its folder is opened, its name typed, the button pressed.
+  DialogDriver& Choose(const QString& path) {
+    steps_.append([this, path](QWidget* w) {
+      auto* dialog = Record<QFileDialog>(w);
+      if (!dialog) return;
+      const qsizetype slash = path.lastIndexOf(u'/');
+      dialog->setDirectory(path.left(slash + 1));
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path.mid(slash + 1));
+      const auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+      const auto role = dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                        : QDialogButtonBox::Open;
+      buttons->button(role)->click();
+    });
+    return *this;
+  }
+
+  DialogDriver& Cancel() {
+    steps_.append([this](QWidget* w) {
+      if (auto* dialog = Record<QFileDialog>(w)) dialog->reject();
+    });
+    return *this;
+  }
+
+  // A message box is answered with `button`.
+  DialogDriver& Answer(QMessageBox::StandardButton button) {
+    steps_.append([this, button](QWidget* w) {
+      if (auto* box = Record<QMessageBox>(w)) box->button(button)->click();
+    });
+    return *this;
+  }
+
+  const QList<SeenDialog>& Seen() const { return seen_; }
+  bool Done() const { return steps_.isEmpty(); }
+  // A window that was not the kind its step expected.
+  const QStringList& Mismatches() const { return mismatches_; }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal == last_ || steps_.isEmpty()) return;
+    last_ = modal;
+    // Run after this call returns: a step may open a nested dialog, and a timer is not
+    // fired again while its own call is still running.
+    QTimer::singleShot(0, this, [step = steps_.takeFirst(), target = QPointer(modal)] {
+      if (target) step(target);
+    });
+  }
+
+  template <typename W>
+  W* Record(QWidget* w) {
+    auto* typed = qobject_cast<W*>(w);
+    if (!typed) {
+      mismatches_ << QString("expected a %1, found a %2")
+                         .arg(W::staticMetaObject.className(), w->metaObject()->className());
+      // Closed, so that the test fails instead of waiting for ever.
+      if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+      return nullptr;
+    }
+    SeenDialog seen;
+    seen.kind = SeenDialog::Box;
+    if constexpr (std::is_same_v<W, QMessageBox>) {
+      seen.text = typed->text();
+    } else {
+      seen.kind =
+          typed->acceptMode() == QFileDialog::AcceptSave ? SeenDialog::Save : SeenDialog::Open;
+      seen.text = typed->template findChild<QLineEdit*>("fileNameEdit")->text();
+      seen.directory = typed->directory().absolutePath();
+      seen.filters = typed->nameFilters();
+      seen.defaultSuffix = typed->defaultSuffix();
+      seen.fileMode = typed->fileMode();
+      seen.ownDialog = typed->testOption(QFileDialog::DontUseNativeDialog);
+      seen.asksBeforeReplacing = !typed->testOption(QFileDialog::DontConfirmOverwrite);
+      seen.resizable = typed->isSizeGripEnabled();
+    }
+    seen_.append(seen);
+    return typed;
+  }
+
+  QTimer timer_;
+  QList<Step> steps_;
+  QPointer<QWidget> last_;
+  QList<SeenDialog> seen_;
+  QStringList mismatches_;
+};
