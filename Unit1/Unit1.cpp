@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include "cfgfile/ConfigFile.h"
-#include "cfgfile/LineBreaks.h"
 #include "cfgfile/Messages.h"
 #include "text/CodePage.h"
 
@@ -46,8 +45,8 @@ void TForm1::Button1Click(TObject*) {
 void TForm1::Load(const std::string& path) {
   cfgfile::SourceFile file(path);
   TRedrawLock redraw(*Memo1);
-  const std::string text = cfgfile::NormaliseLineBreaks(file.ReadAll(Memo1->Capacity()),
-                                                        cfgfile::LeadBytes(text::SystemCodePage()));
+  const std::string text =
+      file.ReadText(Memo1->Capacity(), cfgfile::LeadBytes(text::SystemCodePage()));
   // The same text is left alone, and raises no change. An empty memo needs no reading.
   if (Memo1->IsEmpty() ? text.empty() : text == Memo1->Text()) return;
   // The memo's change event runs Memo1Change once.

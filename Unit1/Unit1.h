@@ -33,11 +33,12 @@ class TForm1 : public TForm {
   void Memo1Change(TObject* Sender);
   void FormCreate(TObject* Sender);
 
- private:
-  // The configuration file at `path` into the text area, and the text area into it.
+  // The configuration file at `path` into the text area, and the text area into it. They
+  // throw the text of their failure.
   void Load(const std::string& path);
   void Save(const std::string& path);
 
+ private:
   TNotifyEvent FindHandler(std::string_view name) override;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <new>
+#include <stdexcept>
 
 #include "cfgfile/Messages.h"
 #include "sys/Process.h"
@@ -70,6 +71,8 @@ std::string SourceFile::ReadAll(std::size_t capacity) {
     text.resize(static_cast<std::size_t>(info.size));
   } catch (const std::bad_alloc&) {
     throw FileError(std::string(kTooLargeForMemo));
+  } catch (const std::length_error&) {
+    throw FileError(std::string(kTooLargeForMemo));
   }
   std::size_t done = 0;
   while (done < text.size()) {
@@ -81,6 +84,15 @@ std::string SourceFile::ReadAll(std::size_t capacity) {
   }
   text.resize(done);
   return text;
+}
+
+std::string SourceFile::ReadText(std::size_t capacity, const LeadBytes& leadBytes) {
+  std::string text = ReadAll(capacity);
+  try {
+    return NormaliseLineBreaks(std::move(text), leadBytes);
+  } catch (const std::bad_alloc&) {
+    throw FileError(std::string(kTooLargeForMemo));
+  }
 }
 
 void Save(const std::string& path, std::string_view text, sys::FileSystem& system) {

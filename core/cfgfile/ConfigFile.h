@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cfgfile/LineBreaks.h"
 #include "sys/Files.h"
 
 // Loading and saving a configuration file. Every failure throws cfgfile::FileError with the
@@ -20,6 +21,9 @@ class SourceFile {
   // The whole file as it is at this moment, in one buffer. A file larger than `capacity`
   // bytes, or one there is no memory for, is refused with the capacity message.
   std::string ReadAll(std::size_t capacity);
+  // The same with its line breaks made CR LF; the capacity message also when there is no
+  // memory for that.
+  std::string ReadText(std::size_t capacity, const LeadBytes& leadBytes);
 
  private:
   [[noreturn]] void FailToOpen() const;

@@ -78,6 +78,13 @@ class FaultyFileSystem : public sys::FileSystem {
   std::size_t maxPerCall = kNoLimit;
   long long failWriteAfter = -1;  // bytes written before a write fails; -1 never
   bool failRead = false;
+  std::uint64_t claimedSize = 0;  // a size to report instead of the real one; 0 none
+
+  bool Info(Handle file, sys::FileInfo& info) override {
+    if (!FileSystem::Info(file, info)) return false;
+    if (claimedSize) info.size = claimedSize;
+    return true;
+  }
 
   long long Read(Handle file, char* buffer, std::size_t size) override {
     if (failRead) return errno = EIO, -1;
@@ -144,6 +151,18 @@ TEST_F(ConfigFileTest, RefusesAFileLargerThanTheCapacity) {
   Write(dir_ / "a.cfg", "0123456789");
   EXPECT_EQ(Load(dir_ / "a.cfg", 10), "0123456789");
   EXPECT_EQ(MessageOf([&] { Load(dir_ / "a.cfg", 9); }), "Le texte dépasse la capacité du mémo");
+}
+
+// No memory for the text is the same failure as a text too large, and nothing is read.
+TEST_F(ConfigFileTest, AFileThereIsNoMemoryForIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer ends the process on a failed allocation instead of throwing";
+#endif
+  FaultyFileSystem system;
+  system.claimedSize = std::uint64_t{1} << 46;
+  Write(dir_ / "a.cfg", "small");
+  EXPECT_EQ(MessageOf([&] { Load(dir_ / "a.cfg", kNoLimit, system); }),
+            "Le texte dépasse la capacité du mémo");
 }
 
 TEST_F(ConfigFileTest, LoadFailuresNameTheFullPathAndTheReason) {

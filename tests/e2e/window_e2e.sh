@@ -68,8 +68,24 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
 
+# Prints the id of a visible window of the program other than its main window: a dialog.
+wait_for_dialog() {
+  for _ in $(seq 200); do
+    for id in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+      [ "$id" != "$window" ] && [ "$(xdotool getwindowname "$id")" != Tarnwick ] && echo "$id" && return 0
+    done
+    sleep 0.05
+  done
+  return 1
+}
+
+# The file dialogs open in the folder the program was started in.
+files=$work/files
+mkdir "$files"
+printf 'a = 1\nb = 2\rc = 3\r\n' >"$files/in.cfg"
+
 # A command-line option reaches nothing: Qt's own -platform would move the window offscreen.
-"$program" -platform offscreen >"$work/out.log" 2>&1 &
+(cd "$files" && exec "$program" -platform offscreen >"$work/out.log" 2>&1) &
 app=$!
 pids+=("$app")
 window=$(wait_for_window) || fail "no window titled Tarnwick appeared"
@@ -83,9 +99,34 @@ grep -q "program specified minimum size: 353 by 436" <<<"$hints" || fail "size h
 grep -q "program specified maximum size: 353 by 436" <<<"$hints" || fail "size hints: $hints"
 echo "ok - 353 x 436, fixed size"
 
-# The focus starts on "..."; Tab moves it to the text area, where typing goes.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-xdotool key --window "$window" Tab
+
+# The focus starts on "...": Enter opens the open dialog, where a name typed is loaded.
+xdotool key Return
+dialog=$(wait_for_dialog) || fail "no open dialog appeared"
+sleep 0.5
+xdotool type --delay 20 in.cfg
+xdotool key Return
+sleep 0.5
+
+# "Save As", clicked with the mouse: the save dialog offers ZAdov, replaced here by a name
+# without extension, which gets .cfg.
+xdotool mousemove --window "$window" 72 400 click 1
+dialog=$(wait_for_dialog) || fail "no save dialog appeared"
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 20 out
+xdotool key Return
+for _ in $(seq 100); do [ -e "$files/out.cfg" ] && break; sleep 0.05; done
+[ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
+  fail "saved bytes: $(od -An -c "$files/out.cfg" 2>&1)"
+echo "ok - loaded through the open dialog, saved through the save dialog, CR LF breaks"
+
+# "CLR" empties the text; then Tab moves from "..." to the text area, where typing goes.
+xdotool mousemove --window "$window" 264 400 click 1
+sleep 0.3
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key Tab
 xdotool type --window "$window" --delay 20 "key = value"
 xdotool key --window "$window" Return
 sleep 0.3
@@ -99,4 +140,3 @@ status=0
 wait "$app" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after closing"
 echo "ok - closed with status 0"
-echo "e2e: 4 passed, 0 failed"

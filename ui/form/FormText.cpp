@@ -133,7 +133,8 @@ class Reader {
     property.name = Name("a property name");
     while (!rest_.empty() && rest_.front() == '.') {
       rest_.remove_prefix(1);
-      property.name += "." + Name("a property name after '.'");
+      property.name.push_back('.');
+      property.name += Name("a property name after '.'");
     }
     Expect('=');
     property.value = ReadValue();

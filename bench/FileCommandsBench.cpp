@@ -1,0 +1,76 @@
+// Loading a configuration file into the real window and saving it back, offscreen, for
+// files of 1, 10 and 100 MB. The text goes through the text widget, which dominates.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Unit1.h"
+#include "ui/Application.h"
+
+namespace {
+
+constexpr std::size_t kMB = 1000 * 1000;
+
+// `size` bytes of key = value lines with CR LF breaks.
+std::string ConfigText(std::size_t size) {
+  std::string text;
+  text.reserve(size + 64);
+  for (unsigned line = 0; text.size() < size; ++line)
+    text += "key_" + std::to_string(line) + " = some/path/to/a/value.txt\r\n";
+  text.resize(size);
+  return text;
+}
+
+std::filesystem::path Folder() {
+  static const std::filesystem::path folder = [] {
+    char pattern[] = "/tmp/tarnwick-bench-XXXXXX";
+    return std::filesystem::path(mkdtemp(pattern));
+  }();
+  return folder;
+}
+
+void Load(benchmark::State& state) {
+  const std::size_t size = std::size_t(state.range(0)) * kMB;
+  const std::filesystem::path path = Folder() / "load.cfg";
+  std::ofstream(path, std::ios::binary) << ConfigText(size);
+  for (auto _ : state) {
+    TForm1 form;
+    form.Load(path);
+    benchmark::DoNotOptimize(form.Memo1->IsEmpty());
+    state.PauseTiming();
+    form.Memo1->Clear();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
+void Save(benchmark::State& state) {
+  const std::size_t size = std::size_t(state.range(0)) * kMB;
+  const std::filesystem::path path = Folder() / "save.cfg";
+  TForm1 form;
+  form.Memo1->SetText(ConfigText(size));
+  for (auto _ : state) form.Save(path);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
+BENCHMARK(Load)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Save)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Application->Shutdown();
+  std::filesystem::remove_all(Folder());
+  return 0;
+}
