@@ -222,6 +222,17 @@ TEST_F(ConfigFileTest, SavesAndLoadsBackByteForByte) {
   EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});
 }
 
+// Paths are limited by the system alone, not by an older 260-character limit.
+TEST_F(ConfigFileTest, ALongPathLoadsAndSaves) {
+  fs::path folder = dir_;
+  for (int i = 0; i < 4; ++i) folder /= std::string(100, char('a' + i));
+  fs::create_directories(folder);
+  const fs::path path = folder / "settings.cfg";
+  ASSERT_GT(path.string().size(), 400u);
+  Save(path, "long\r\n");
+  EXPECT_EQ(Load(path), "long\r\n");
+}
+
 TEST_F(ConfigFileTest, ANewFileGetsTheUsualPermissions) {
   Save(dir_ / "new.cfg", "x");
   EXPECT_EQ(fs::status(dir_ / "new.cfg").permissions(), fs::perms(0644));
