@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
+#include "InstanceGuard.h"
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
+#include "sys/Process.h"
 #include "text/CodePage.h"
 
 TForm1* Form1 = nullptr;
@@ -72,5 +74,9 @@ void TForm1::Memo1Change(TObject*) {
   Button3->SetEnabled(filled);
 }
 
-// Runs once the window and its controls exist, before it is shown.
-void TForm1::FormCreate(TObject*) {}
+// Runs once the window and its controls exist, before it is shown: a second copy ends here,
+// silently, with the last system error as its status.
+void TForm1::FormCreate(TObject*) {
+  const StartCheckLock lock;
+  if (AnotherInstanceRunning()) sys::ExitProcess(sys::GetLastError());
+}

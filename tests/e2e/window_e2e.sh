@@ -99,6 +99,24 @@ grep -q "program specified minimum size: 353 by 436" <<<"$hints" || fail "size h
 grep -q "program specified maximum size: 353 by 436" <<<"$hints" || fail "size hints: $hints"
 echo "ok - 353 x 436, fixed size"
 
+# A second copy ends by itself before it shows anything: the X server maps no window for it
+# (every window mapped on the screen meanwhile is logged), and it does not crash.
+xev -root -event substructure >"$work/maps.log" 2>&1 &
+watcher=$!
+pids+=("$watcher")
+sleep 0.3
+"$program" >"$work/second.log" 2>&1 &
+second=$!
+wait_for_end "$second" 10 || fail "the second copy did not end"
+status=0
+wait "$second" || status=$?
+sleep 0.3
+kill "$watcher"
+[ "$status" -lt 128 ] || fail "the second copy ended by a signal (status $status)"
+maps=$(grep -c '^MapNotify' "$work/maps.log" || true)
+[ "$maps" -eq 0 ] || fail "$maps windows were mapped while the second copy ran"
+echo "ok - a second copy ends with status $status and maps no window"
+
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 
 # The focus starts on "...": Enter opens the open dialog, where a name typed is loaded.
@@ -140,3 +158,4 @@ status=0
 wait "$app" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after closing"
 echo "ok - closed with status 0"
+echo "window_e2e: every check passed"

@@ -1,0 +1,50 @@
+#include "InstanceGuard.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+
+#include "sys/Toolhelp.h"
+
+std::string FileNameOf(const std::string& path) {
+  // On Linux "\" and ":" are ordinary characters of a name.
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool AnotherInstanceRunning() {
+  bool result = false;
+  std::uint8_t count = 0;
+  const sys::HANDLE snapshot = sys::CreateToolhelp32Snapshot(sys::TH32CS_SNAPPROCESS, 0);
+  sys::PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  while (sys::Process32Next(snapshot, &entry)) {
+    const std::string exeFile(entry.szExeFile, ::strnlen(entry.szExeFile, sys::MAX_PATH));
+    // This process is in the snapshot too: the first match is normally itself. A process
+    // without a program file has no name, and no name is ever a match.
+    if (!exeFile.empty() && exeFile == FileNameOf(sys::OwnModulePath())) ++count;
+    if (count >= 2) {
+      result = true;
+      break;
+    }
+  }
+  if (snapshot != sys::INVALID_HANDLE_VALUE) {
+    // Closing succeeds and leaves the last error alone.
+    sys::CloseHandle(snapshot);
+  }
+  return result;
+}
+
+namespace {
+
+// One name per user and program file name; another user's copies do not wait for ours.
+std::string StartLockName() {
+  return "tarnwick-start-" + std::to_string(::getuid()) + "-" + FileNameOf(sys::OwnModulePath());
+}
+
+}  // namespace
+
+// A check takes a few milliseconds; a holder that hangs does not keep a copy from starting.
+StartCheckLock::StartCheckLock() : lock_(StartLockName(), std::chrono::seconds(5)) {}

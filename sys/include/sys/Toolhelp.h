@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sys/Process.h"
+
+// A snapshot of the running processes, walked one entry at a time. On Linux it is read from
+// the process folder (/proc) at the moment it is taken.
+namespace sys {
+
+using BOOL = int;
+using LONG = std::int32_t;
+using HANDLE = void*;
+
+inline constexpr DWORD TH32CS_SNAPPROCESS = 2;
+inline constexpr std::size_t MAX_PATH = 260;
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+
+// One process of a snapshot. On Linux only the executable's file name and the process id
+// are filled in; the rest stays zero.
+struct PROCESSENTRY32 {
+  DWORD dwSize;  // set to sizeof(PROCESSENTRY32) by the caller
+  DWORD cntUsage;
+  DWORD th32ProcessID;
+  DWORD th32DefaultHeapID;
+  DWORD th32ModuleID;
+  DWORD cntThreads;
+  DWORD th32ParentProcessID;
+  LONG pcPriClassBase;
+  DWORD dwFlags;
+  char szExeFile[MAX_PATH];  // the executable's file name, without folder, ending at a NUL
+};
+static_assert(sizeof(PROCESSENTRY32) == 296, "the record has the system's size");
+
+// Takes a snapshot of all running processes (TH32CS_SNAPPROCESS; the process id is not used).
+// INVALID_HANDLE_VALUE, with the last error set, when it cannot be taken.
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
+
+// Fills `entry` with the snapshot's next process: non-zero. Zero, with the last error set,
+// when no entry is left, the snapshot is not valid, or entry->dwSize is not the record's size.
+// There is no separate first call: a fresh snapshot starts at its first process.
+BOOL Process32Next(HANDLE snapshot, PROCESSENTRY32* entry);
+
+BOOL CloseHandle(HANDLE handle);
+
+// Reads processes from `folder` instead of /proc, for tests; empty goes back to /proc.
+void UseProcessFolder(std::string folder);
+
+}  // namespace sys

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Only one copy runs: copies of the real program, on the offscreen platform, started under
+# chosen file names in folders of their own.
+set -euo pipefail
+
+program=$(realpath "$1")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Copies a program file to $work/$2/$3.
+place() {
+  mkdir -p "$work/$2"
+  cp "$1" "$work/$2/$3"
+}
+
+# Starts a program in the background; its pid goes to $started.
+start() {
+  "$@" >/dev/null 2>&1 &
+  started=$!
+  pids+=("$started")
+}
+
+# True when process $1 still runs after a second: it passed its guard and is in its loop.
+stays() {
+  sleep 1
+  kill -0 "$1" 2>/dev/null
+}
+
+# Waits up to 10 seconds for process $1 to end and sets $status to its exit status.
+ends() {
+  for _ in $(seq 200); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      status=0
+      wait "$1" || status=$?
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+place "$program" a tarnwick
+place "$program" b editor
+place /bin/sleep other tarnwick
+place /bin/sleep case Tarnwick
+
+start "$work/a/tarnwick"
+first=$started
+stays "$first" || fail "a single copy did not stay"
+echo "ok - a single copy starts and stays"
+
+for copy in second third; do
+  start "$work/a/tarnwick"
+  ends "$started" || fail "a $copy copy did not end"
+  # A status above 128 is a signal: a crash, not an end.
+  [ "$status" -lt 128 ] || fail "the $copy copy ended by a signal (status $status)"
+  echo "ok - a $copy copy ends at once, status $status (the last system error)"
+done
+kill -0 "$first" 2>/dev/null || fail "the first copy did not survive the others"
+
+start "$work/b/editor"
+stays "$started" || fail "a copy under another file name did not stay"
+echo "ok - a copy under another file name runs beside it"
+kill -9 "$first" "$started"
+
+start "$work/other/tarnwick" 60
+sleep 0.2
+start "$work/a/tarnwick"
+ends "$started" || fail "another program named tarnwick did not keep it from starting"
+echo "ok - another program of the same file name keeps it from starting"
+kill -9 "${pids[-2]}"
+
+start "$work/case/Tarnwick" 60
+sleep 0.2
+start "$work/a/tarnwick"
+stays "$started" || fail "a name differing only in case kept it from starting"
+echo "ok - a name differing only in letter case does not count"
+kill -9 "$started"
+
+# Copies started together: exactly one stays, every time.
+for round in 1 2 3 4 5; do
+  start "$work/a/tarnwick"
+  one=$started
+  start "$work/a/tarnwick"
+  two=$started
+  sleep 2
+  alive=0
+  for pid in "$one" "$two"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
+  [ "$alive" -eq 1 ] || fail "round $round: $alive of two copies started together run"
+  kill -9 "$one" "$two" 2>/dev/null || true
+  wait "$one" "$two" 2>/dev/null || true
+done
+echo "ok - of two copies started together exactly one stays (5 rounds)"
+echo "single_copy: every check passed"

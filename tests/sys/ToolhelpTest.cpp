@@ -1,0 +1,136 @@
+#include "sys/Toolhelp.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ProcessFolder.h"
+
+namespace {
+
+using Entries = std::vector<std::pair<sys::DWORD, std::string>>;
+
+// Every entry of a fresh snapshot, by process id.
+Entries Walk() {
+  const sys::HANDLE snapshot = sys::CreateToolhelp32Snapshot(sys::TH32CS_SNAPPROCESS, 0);
+  sys::PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  Entries entries;
+  while (sys::Process32Next(snapshot, &entry))
+    entries.emplace_back(entry.th32ProcessID, std::string(entry.szExeFile));
+  EXPECT_EQ(sys::GetLastError(), sys::DWORD{ESRCH}) << "the walk ends when no entry is left";
+  sys::CloseHandle(snapshot);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST(ProcessSnapshot, NamesEachProcessByItsProgramFile) {
+  ProcessFolder folder;
+  folder.Running("self", "/usr/bin/tarnwick")
+      .Running("100", "/usr/bin/tarnwick")
+      .Running("200", "/opt/old/tarnwick (deleted)")
+      .Running("300", "/usr/bin/Tarnwick")
+      .Running("301", "/w/a\\b:c")
+      .WithoutExe("2")
+      .Unreadable("400", "tarnwick", 'S', std::string("/home/u/tarnwick\0-x\0", 20))
+      .Unreadable("401", "tarnwick", 'Z', "")
+      .Unreadable("402", "a_very_long_pro", 'R', std::string("/x/a_very_long_program\0", 23))
+      .Unreadable("403", "short", 'S', std::string("/x/renamed-itself\0", 18))
+      .Unreadable("404", "a_very_long_pro", 'S', std::string("/x/other\0", 9));
+  std::filesystem::create_directories(folder.Root() / "sys");
+
+  const Entries expected = {
+      {2, ""},                       // no program file
+      {100, "tarnwick"},             //
+      {200, "tarnwick"},             // the file was deleted since it started
+      {300, "Tarnwick"},             //
+      {301, "a\\b:c"},               // only "/" separates folders
+      {400, "tarnwick"},             // another user's: its short name
+      {401, ""},                     // a zombie has ended
+      {402, "a_very_long_program"},  // the short name cut at 15, completed from the command line
+      {403, "short"},                // a command line that does not agree is not believed
+      {404, "a_very_long_pro"},      //
+  };
+  EXPECT_EQ(Walk(), expected);
+}
+
+TEST(ProcessSnapshot, OwnModulePathComesFromTheSameSource) {
+  ProcessFolder folder;
+  folder.Running("self", "/opt/tarnwick/bin/tarnwick (deleted)");
+  EXPECT_EQ(sys::OwnModulePath(), "/opt/tarnwick/bin/tarnwick");
+}
+
+TEST(ProcessSnapshot, AMissingFolderYieldsNoEntry) {
+  sys::UseProcessFolder("/nonexistent-process-folder");
+  const sys::HANDLE snapshot = sys::CreateToolhelp32Snapshot(sys::TH32CS_SNAPPROCESS, 0);
+  sys::UseProcessFolder({});
+  EXPECT_EQ(snapshot, sys::INVALID_HANDLE_VALUE);
+  sys::PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  EXPECT_EQ(sys::Process32Next(snapshot, &entry), 0);
+}
+
+TEST(ProcessSnapshot, RefusesWhatIsNotASnapshotOrARecord) {
+  sys::PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int notASnapshot = 0;
+  for (sys::HANDLE handle :
+       {sys::HANDLE{}, sys::INVALID_HANDLE_VALUE, sys::HANDLE(&notASnapshot)}) {
+    EXPECT_EQ(sys::Process32Next(handle, &entry), 0);
+    EXPECT_EQ(sys::GetLastError(), sys::DWORD{EBADF});
+  }
+  EXPECT_EQ(sys::CreateToolhelp32Snapshot(0, 0), sys::INVALID_HANDLE_VALUE);
+
+  const sys::HANDLE snapshot = sys::CreateToolhelp32Snapshot(sys::TH32CS_SNAPPROCESS, 0);
+  entry.dwSize = sizeof entry - 1;
+  EXPECT_EQ(sys::Process32Next(snapshot, &entry), 0);
+  EXPECT_EQ(sys::GetLastError(), sys::DWORD{EINVAL});
+  EXPECT_EQ(sys::CloseHandle(snapshot), 1);
+  EXPECT_EQ(sys::CloseHandle(snapshot), 0);
+}
+
+TEST(ProcessSnapshot, FindsThisProcessExactlyOnce) {
+  const Entries entries = Walk();
+  const auto self = std::count(entries.begin(), entries.end(),
+                               std::make_pair(sys::DWORD(getpid()), std::string("sys_tests")));
+  EXPECT_EQ(self, 1);
+}
+
+// A copy of a small program, started under a name chosen here, shows under that name.
+TEST(ProcessSnapshot, FindsAProgramByTheNameOfItsFile) {
+  char pattern[] = "/tmp/tarnwick-copy-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(pattern);
+  const std::filesystem::path copy = folder / "Chosen name.bin";
+  std::filesystem::copy_file("/bin/sleep", copy);
+  const pid_t child = fork();
+  if (child == 0) {
+    execl(copy.c_str(), "something else", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // The child runs its own program once its exe link leads to the copy.
+  for (int i = 0; i < 200; ++i) {
+    std::error_code error;
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == copy)
+      break;
+    usleep(10000);
+  }
+  const Entries entries = Walk();
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  std::filesystem::remove_all(folder);
+  EXPECT_NE(std::find(entries.begin(), entries.end(),
+                      std::make_pair(sys::DWORD(child), std::string("Chosen name.bin"))),
+            entries.end());
+}
+
+}  // namespace
