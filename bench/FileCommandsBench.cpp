@@ -39,8 +39,8 @@ void Load(benchmark::State& state) {
   const std::size_t size = std::size_t(state.range(0)) * kMB;
   const std::filesystem::path path = Folder() / "load.cfg";
   std::ofstream(path, std::ios::binary) << ConfigText(size);
+  TForm1 form;
   for (auto _ : state) {
-    TForm1 form;
     form.Load(path);
     benchmark::DoNotOptimize(form.Memo1->IsEmpty());
     state.PauseTiming();
