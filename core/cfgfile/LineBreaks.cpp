@@ -28,17 +28,9 @@ LeadBytes LeadBytes::Gbk() {
   return lead;
 }
 
-LeadBytes LeadBytes::Korean() {
-  LeadBytes lead;
-  lead.Mark(0x81, 0xFE);
-  return lead;
-}
-
-LeadBytes LeadBytes::Big5() {
-  LeadBytes lead;
-  lead.Mark(0x81, 0xFE);
-  return lead;
-}
+// The Korean page and Big5 lead with the same bytes as GBK: 0x81 to 0xFE.
+LeadBytes LeadBytes::Korean() { return Gbk(); }
+LeadBytes LeadBytes::Big5() { return Gbk(); }
 
 void LeadBytes::Mark(unsigned char first, unsigned char last) {
   // An unsigned loop variable, so that a range ending at 0xFF still stops.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HexText.h"
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -16,16 +18,6 @@ namespace {
 using cfgfile::LeadBytes;
 using cfgfile::NormaliseLineBreaks;
 using namespace std::literals;
-
-std::string Hex(std::string_view bytes) {
-  std::string hex;
-  char buffer[8];
-  for (char byte : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned char>(byte));
-    hex += buffer;
-  }
-  return hex;
-}
 
 enum class Page { kNone, kShiftJis, kGbk, kKorean, kBig5 };
 

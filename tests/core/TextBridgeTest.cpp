@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HexText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,21 +16,13 @@ namespace {
 using namespace std::literals;
 
 // Short strings are compared as hex so that a failure shows the unit that differs.
+using ::Hex;
+
 std::string Hex(std::u16string_view units) {
   std::string hex;
   char buffer[8];
   for (char16_t unit : units) {
     std::snprintf(buffer, sizeof buffer, "%04X ", static_cast<unsigned>(unit));
-    hex += buffer;
-  }
-  return hex;
-}
-
-std::string Hex(std::string_view bytes) {
-  std::string hex;
-  char buffer[8];
-  for (char byte : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned char>(byte));
     hex += buffer;
   }
   return hex;
