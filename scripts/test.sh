@@ -20,6 +20,20 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
+echo "== Build, check, install and remove the Debian package"
+cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF \
+  -DTARNWICK_PACKAGE_TEST=ON >/dev/null
+cmake --build build/package -j "$jobs" --target tarnwick
+(cd build/package && cpack >/dev/null)
+prefix=$(mktemp -d)
+cmake --install build/package --prefix "$prefix" >/dev/null
+for file in bin/tarnwick share/applications/org.tarnwick.Tarnwick.desktop \
+  share/metainfo/org.tarnwick.Tarnwick.metainfo.xml share/icons/hicolor/256x256/apps/tarnwick.png; do
+  [ -e "$prefix/$file" ] || { echo "cmake --install left out $file" >&2; exit 1; }
+done
+rm -rf "$prefix"
+ctest --test-dir build/package --output-on-failure -R package_test
+
 echo "== Fuzz the text rules for 30 seconds"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_FUZZ=ON -DTARNWICK_BENCHMARKS=OFF >/dev/null

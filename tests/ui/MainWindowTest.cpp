@@ -2,6 +2,9 @@
 // editor states and the clear command.
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +32,18 @@ class MainWindowTest : public QObject {
     QVERIFY(form);
   }
   void cleanup() { form.reset(); }
+
+  // The build's version and the program's icon reach the toolkit, and so every window.
+  void carriesTheProgramsVersionAndIcon() {
+    QCOMPARE(QApplication::applicationVersion(), QString(TARNWICK_VERSION));
+    QCOMPARE(QGuiApplication::desktopFileName(), QString(TARNWICK_APP_ID));
+    const QIcon icon = Widget(*form)->windowIcon();
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(256, 256)});
+    const QImage image = icon.pixmap(QSize(256, 256)).toImage();
+    QVERIFY(image.hasAlphaChannel());
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);        // a transparent corner
+    QCOMPARE(image.pixelColor(128, 128).alpha(), 255);  // an opaque sheet
+  }
 
   void startsEmptyWithLoadFocused() {
     QCOMPARE(form->Caption(), std::string("Tarnwick"));

@@ -1,8 +1,11 @@
 #include "ui/Application.h"
+#include "ui/Resources.h"
 
 #include <unistd.h>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +54,23 @@ void TApplication::Initialize() {
   QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   toolkit_->app = std::make_unique<QApplication>(toolkit_->argc, toolkit_->argv);
   qInstallMessageHandler(previous);
+  ApplyResources();
   if (!title_.empty()) QApplication::setApplicationDisplayName(ui::qt::ToQString(title_));
+}
+
+// The program's resources reach the toolkit: the icon of every window and of the task bar,
+// the version, and the desktop entry that desktops match the windows with. No style is set:
+// the toolkit draws in the desktop's own.
+void TApplication::ApplyResources() {
+  namespace resources = ui::resources;
+  QPixmap icon;
+  if (icon.loadFromData(reinterpret_cast<const uchar*>(resources::kProgramIcon.data()),
+                        static_cast<uint>(resources::kProgramIcon.size()), "PNG"))
+    QApplication::setWindowIcon(QIcon(icon));
+  QApplication::setApplicationVersion(
+      QString::fromUtf8(resources::kProgramVersion.data(), resources::kProgramVersion.size()));
+  QGuiApplication::setDesktopFileName(
+      QString::fromUtf8(resources::kDesktopEntry.data(), resources::kDesktopEntry.size()));
 }
 
 void TApplication::SetTitle(std::string title) {

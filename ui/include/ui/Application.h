@@ -52,6 +52,7 @@ class TApplication : public TComponent {
 
  private:
   void AddForm(std::unique_ptr<TForm> form);
+  void ApplyResources();
 
   struct Toolkit;
   std::unique_ptr<Toolkit> toolkit_;
