@@ -1,7 +1,5 @@
 #include "InstanceGuard.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -15,13 +13,15 @@ std::string FileNameOf(const std::string& path) {
 }
 
 bool AnotherInstanceRunning() {
+  // Unqualified: on Windows the system's headers make some of these names macros.
+  using namespace sys;
   bool result = false;
   std::uint8_t count = 0;
-  const sys::HANDLE snapshot = sys::CreateToolhelp32Snapshot(sys::TH32CS_SNAPPROCESS, 0);
-  sys::PROCESSENTRY32 entry{};
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
-  while (sys::Process32Next(snapshot, &entry)) {
-    const std::string exeFile(entry.szExeFile, ::strnlen(entry.szExeFile, sys::MAX_PATH));
+  while (Process32Next(snapshot, &entry)) {
+    const std::string exeFile(entry.szExeFile, ::strnlen(entry.szExeFile, MAX_PATH));
     // This process is in the snapshot too: the first match is normally itself. A process
     // without a program file has no name, and no name is ever a match.
     if (!exeFile.empty() && exeFile == FileNameOf(sys::OwnModulePath())) ++count;
@@ -30,9 +30,9 @@ bool AnotherInstanceRunning() {
       break;
     }
   }
-  if (snapshot != sys::INVALID_HANDLE_VALUE) {
+  if (snapshot != INVALID_HANDLE_VALUE && snapshot != nullptr) {
     // Closing succeeds and leaves the last error alone.
-    sys::CloseHandle(snapshot);
+    CloseHandle(snapshot);
   }
   return result;
 }

@@ -52,7 +52,7 @@ SourceFile::SourceFile(const std::string& path, sys::FileSystem& system)
 
 void SourceFile::FailToOpen() const {
   const std::string reason = LastErrorText();
-  throw FileError(CannotOpen(FullPath(path_, system_.CurrentFolder()), reason));
+  throw FileError(CannotOpen(system_.FullPath(path_), reason));
 }
 
 std::string SourceFile::ReadAll(std::size_t capacity) {
@@ -101,7 +101,7 @@ void Save(const std::string& path, std::string_view text, sys::FileSystem& syste
   sys::FileInfo info;
   if (!target || !system.Info(target.Handle(), info)) {
     const std::string reason = LastErrorText();
-    throw FileError(CannotCreate(FullPath(path, system.CurrentFolder()), reason));
+    throw FileError(CannotCreate(system.FullPath(path), reason));
   }
   sys::FileInfo link;
   const bool isLink = system.LinkInfo(path, link) && link.kind == sys::FileInfo::Kind::SymbolicLink;

@@ -1,7 +1,5 @@
 #include "cfgfile/Messages.h"
 
-#include <vector>
-
 namespace cfgfile {
 
 namespace {
@@ -29,32 +27,6 @@ std::string TrimSystemText(std::string_view text) {
     text.remove_suffix(1);
   }
   return std::string(text);
-}
-
-std::string FullPath(std::string_view path, std::string_view currentFolder) {
-  std::string joined;
-  if (path.empty() || path.front() != '/') joined.append(currentFolder).push_back('/');
-  joined.append(path);
-
-  std::vector<std::string_view> parts;
-  std::string_view rest = joined;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      // Above the root is the root, as the system itself resolves it.
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string full;
-  for (std::string_view part : parts) full.append("/").append(part);
-  // A path naming a folder keeps its final slash.
-  if (full.empty() || (joined.back() == '/' && !parts.empty())) full.push_back('/');
-  return full;
 }
 
 }  // namespace cfgfile

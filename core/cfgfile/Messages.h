@@ -25,8 +25,4 @@ std::string CannotCreate(std::string_view fullPath, std::string_view systemText)
 // it reads as the end of the message.
 std::string TrimSystemText(std::string_view text);
 
-// `path` made absolute against `currentFolder`, lexically: "." and ".." parts and repeated
-// slashes are resolved on the text alone, symbolic links are not followed.
-std::string FullPath(std::string_view path, std::string_view currentFolder);
-
 }  // namespace cfgfile

@@ -80,6 +80,4 @@ const CodePage& Utf8() {
   return page;
 }
 
-const CodePage& SystemCodePage() { return Utf8(); }
-
 }  // namespace text

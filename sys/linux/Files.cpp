@@ -130,13 +130,40 @@ bool FileSystem::Remove(const std::string& path) { return ::unlink(path.c_str())
 
 void FileSystem::Close(Handle file) { ::close(file); }
 
-std::string FileSystem::CurrentFolder() {
+std::string FileSystem::FullPath(const std::string& path) {
   std::vector<char> buffer(PATH_MAX);
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size())) return buffer.data();
-    if (errno != ERANGE) return "/";
+  const int error = errno;
+  while (!::getcwd(buffer.data(), buffer.size()) && errno == ERANGE)
     buffer.resize(buffer.size() * 2);
+  const std::string folder = buffer[0] == '/' ? buffer.data() : "/";
+  errno = error;
+  return LexicalFullPath(path, folder);
+}
+
+std::string LexicalFullPath(std::string_view path, std::string_view currentFolder) {
+  std::string joined;
+  if (path.empty() || path.front() != '/') joined.append(currentFolder).push_back('/');
+  joined.append(path);
+
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      // Above the root is the root, as the system itself resolves it.
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
   }
+  std::string full;
+  for (std::string_view part : parts) full.append("/").append(part);
+  // A path naming a folder keeps its final slash.
+  if (full.empty() || (joined.back() == '/' && !parts.empty())) full.push_back('/');
+  return full;
 }
 
 void File::Close() {

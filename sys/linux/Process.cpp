@@ -16,4 +16,6 @@ std::string SystemErrorText(DWORD code) {
 
 void ExitProcess(UINT exitCode) { _exit(static_cast<int>(exitCode & 0xFF)); }
 
+std::string CurrentUserId() { return std::to_string(::getuid()); }
+
 }  // namespace sys

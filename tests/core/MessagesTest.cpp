@@ -29,28 +29,4 @@ TEST(Messages, SystemTextLosesTrailingSpacesControlsAndFullStops) {
   for (const TrimCase& c : cases) EXPECT_EQ(cfgfile::TrimSystemText(c.text), c.trimmed) << c.text;
 }
 
-struct PathCase {
-  const char* path;
-  const char* current;
-  const char* full;
-};
-
-TEST(Messages, FullPathIsResolvedOnTheTextAlone) {
-  const PathCase cases[] = {
-      {"a.cfg", "/home/u", "/home/u/a.cfg"},
-      {"/etc/x.cfg", "/home/u", "/etc/x.cfg"},
-      {"./sub//a.cfg", "/home/u", "/home/u/sub/a.cfg"},
-      {"../a.cfg", "/home/u", "/home/a.cfg"},
-      {"../../../../a.cfg", "/home/u", "/a.cfg"},
-      {"sub/../../v/./a.cfg", "/home/u", "/home/v/a.cfg"},
-      {"", "/home/u", "/home/u/"},
-      {"sub/", "/home/u", "/home/u/sub/"},
-      {"/", "/home/u", "/"},
-      {"..", "/", "/"},
-      {"a\\b:c.cfg", "/w", "/w/a\\b:c.cfg"},
-  };
-  for (const PathCase& c : cases)
-    EXPECT_EQ(cfgfile::FullPath(c.path, c.current), c.full) << c.path << " in " << c.current;
-}
-
 }  // namespace

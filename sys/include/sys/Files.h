@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The file calls that loading and saving make. Each one reports a failure by its result and
 // leaves the code in the thread's last error (GetLastError). Tests replace single calls of the
@@ -21,7 +22,8 @@ struct FileInfo {
 
 class FileSystem {
  public:
-  using Handle = int;
+  // A file descriptor on Linux, a HANDLE on Windows.
+  using Handle = std::intptr_t;
   static constexpr Handle kInvalid = -1;
 
   virtual ~FileSystem() = default;
@@ -56,9 +58,14 @@ class FileSystem {
   virtual bool Replace(const std::string& from, const std::string& to);
   virtual bool Remove(const std::string& path);
   virtual void Close(Handle file);
-  // The folder that relative paths start from.
-  virtual std::string CurrentFolder();
+  // `path` made absolute against the current folder as the system's full-path function
+  // does it: on the text alone, without following links.
+  virtual std::string FullPath(const std::string& path);
 };
+
+// The lexical full path on Linux: "." and ".." parts and repeated slashes resolved against
+// `currentFolder`, a final slash kept.
+std::string LexicalFullPath(std::string_view path, std::string_view currentFolder);
 
 // An open file, closed on every path.
 class File {

@@ -22,4 +22,8 @@ std::string SystemErrorText(DWORD code);
 // The full path of the running program's file; empty when the system does not tell it.
 std::string OwnModulePath();
 
+// Who runs this process, as a text that names the user: the user id on Linux, the user's
+// security identifier on Windows.
+std::string CurrentUserId();
+
 }  // namespace sys

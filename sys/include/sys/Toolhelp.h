@@ -6,8 +6,23 @@
 
 #include "sys/Process.h"
 
-// A snapshot of the running processes, walked one entry at a time. On Linux it is read from
-// the process folder (/proc) at the moment it is taken.
+// A snapshot of the running processes, walked one entry at a time. On Windows these are the
+// system's own; on Linux the snapshot is read from the process folder (/proc) at the moment
+// it is taken. Callers use the names unqualified, as the system's headers make some of them
+// macros.
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+static_assert(sizeof(void*) != 4 || sizeof(PROCESSENTRY32) == 296, "the system's record");
+
+namespace sys {
+using ::CloseHandle;
+using ::CreateToolhelp32Snapshot;
+using ::Process32Next;
+}  // namespace sys
+#else
 namespace sys {
 
 using BOOL = int;
@@ -49,3 +64,4 @@ BOOL CloseHandle(HANDLE handle);
 void UseProcessFolder(std::string folder);
 
 }  // namespace sys
+#endif
