@@ -41,7 +41,7 @@ namespace {
 
 // One name per user and program file name; another user's copies do not wait for ours.
 std::string StartLockName() {
-  return "tarnwick-start-" + std::to_string(::getuid()) + "-" + FileNameOf(sys::OwnModulePath());
+  return "tarnwick-start-" + sys::CurrentUserId() + "-" + FileNameOf(sys::OwnModulePath());
 }
 
 }  // namespace

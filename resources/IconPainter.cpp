@@ -1,20 +1,26 @@
 // Paints the program icon: a sheet of configuration lines, keys and values, with a slider
-// beside it. One 256 x 256 RGBA image, written as PNG to the path given.
+// below them. Writes one 256 x 256 RGBA PNG, and with a second path a Windows icon file that
+// holds the picture at 256, 48, 32, 24 and 16 pixels.
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtEndian>
 #include <cstdio>
+#include <vector>
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: icon_painter OUTPUT.png\n", stderr);
-    return 2;
-  }
-  QImage image(256, 256, QImage::Format_ARGB32);
+namespace {
+
+// The picture at `size` pixels, drawn on a 256-unit grid.
+QImage Paint(int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 256.0, size / 256.0);
 
   // The sheet, with its corner folded.
   QPainterPath sheet;
@@ -56,6 +62,62 @@ int main(int argc, char** argv) {
   painter.setBrush(QColor(0xF2, 0xB1, 0x34));
   painter.drawEllipse(QPointF(150, 208), 13, 13);
   painter.end();
+  return image;
+}
 
-  return image.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
+QByteArray Png(const QImage& image) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+// An icon file: a header, one directory entry per image, then the images as PNG, which
+// Windows reads at every size.
+QByteArray Ico(const std::vector<int>& sizes) {
+  std::vector<QByteArray> images;
+  for (int size : sizes) images.push_back(Png(Paint(size)));
+  QByteArray ico;
+  const auto put16 = [&](quint16 v) {
+    v = qToLittleEndian(v);
+    ico.append(reinterpret_cast<const char*>(&v), 2);
+  };
+  const auto put32 = [&](quint32 v) {
+    v = qToLittleEndian(v);
+    ico.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  put16(0);
+  put16(1);  // an icon
+  put16(static_cast<quint16>(sizes.size()));
+  quint32 offset = 6 + 16 * static_cast<quint32>(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const int size = sizes[i];
+    ico.append(static_cast<char>(size >= 256 ? 0 : size));  // 0 stands for 256
+    ico.append(static_cast<char>(size >= 256 ? 0 : size));
+    ico.append('\0');  // no palette
+    ico.append('\0');
+    put16(1);   // planes
+    put16(32);  // bits per pixel
+    put32(static_cast<quint32>(images[i].size()));
+    put32(offset);
+    offset += static_cast<quint32>(images[i].size());
+  }
+  for (const QByteArray& image : images) ico.append(image);
+  return ico;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: icon_painter OUTPUT.png [OUTPUT.ico]\n", stderr);
+    return 2;
+  }
+  if (!Paint(256).save(QString::fromLocal8Bit(argv[1]), "PNG")) return 1;
+  if (argc == 3) {
+    QFile ico(QString::fromLocal8Bit(argv[2]));
+    if (!ico.open(QIODevice::WriteOnly) || ico.write(Ico({256, 48, 32, 24, 16})) < 0) return 1;
+  }
+  return 0;
 }

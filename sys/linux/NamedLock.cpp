@@ -43,7 +43,7 @@ NamedLock::NamedLock(std::string_view name, std::chrono::milliseconds patience) 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) break;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-      socket_ = fd;
+      handle_ = fd;
       break;
     }
     const bool taken = errno == EADDRINUSE;
@@ -56,9 +56,9 @@ NamedLock::NamedLock(std::string_view name, std::chrono::milliseconds patience) 
 }
 
 NamedLock::~NamedLock() {
-  if (socket_ < 0) return;
+  if (!Held()) return;
   const int error = errno;
-  ::close(socket_);
+  ::close(static_cast<int>(handle_));
   errno = error;
 }
 

@@ -6,7 +6,12 @@
 // System services of the running process, under the names the program's code uses.
 namespace sys {
 
+// The system's own types on Windows, where they meet its headers; the same widths elsewhere.
+#ifdef _WIN32
+using DWORD = unsigned long;
+#else
 using DWORD = std::uint32_t;
+#endif
 using UINT = unsigned int;
 
 // The calling thread's last system error: the code left by the last system call that failed.

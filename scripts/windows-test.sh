@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its tests, and runs them under Wine: the tests with their
+# exit codes, then the program itself under Xvfb, driven by a real X input tool.
+# 32-bit Windows code runs through Wine's 32-bit side; where this machine's kernel does not
+# run 32-bit x86 code, qemu-user-static is registered for it with binfmt_misc (root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
+
+need=()
+for package in wine wine32:i386 wine64 fonts-wine qemu-user-static; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    need+=("$package")
+done
+if ((${#need[@]})); then
+  echo "Installing: ${need[*]}"
+  $sudo dpkg --add-architecture i386
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    wine wine32:i386 wine64 fonts-wine qemu-user-static >/dev/null
+fi
+
+# Can this machine run a 32-bit x86 program? Wine's own 32-bit loader is one.
+toolchain=cmake/mingw-i686.cmake
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
+    $sudo mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
+  fi
+  if [ -w /proc/sys/fs/binfmt_misc/register ] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+      >/proc/sys/fs/binfmt_misc/register || true
+  fi
+  if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "NOTE: this machine cannot run 32-bit x86 code, and qemu could not be registered for it:"
+    echo "NOTE: the same source is built for x86_64 and run under wine64 instead."
+    toolchain=cmake/mingw-x86_64.cmake
+  else
+    echo "32-bit x86 code runs through qemu-i386 (binfmt_misc)."
+  fi
+fi
+if [ "$toolchain" = cmake/mingw-x86_64.cmake ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 >/dev/null
+fi
+
+TARNWICK_TOOLCHAIN=$toolchain scripts/windows.sh tarnwick core_tests formtext_tests win32_tests
+
+export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
+rm -rf "$WINEPREFIX"
+echo "== A fresh Wine prefix"
+wineboot --init >/dev/null 2>&1
+wineserver --wait
+
+echo "== Tests under Wine"
+ctest --test-dir build/windows --output-on-failure -j 2 --timeout 900
+
+echo "== The program under Wine and Xvfb"
+tests/win32/smoke.sh build/windows/app/tarnwick.exe

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the MinGW-w64 cross tools and builds the 32-bit Windows program:
+# build/windows/app/tarnwick.exe. Its icon is painted by a tool of the Linux build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF >/dev/null
+cmake --build build/host --target icon_painter
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="${TARNWICK_TOOLCHAIN:-cmake/mingw-i686.cmake}" \
+  -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF \
+  -DTARNWICK_ICON_PAINTER="$PWD/build/host/resources/icon_painter" >/dev/null
+cmake --build build/windows --target "${@:-tarnwick}"

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The Windows program under Wine on a virtual X server, driven as a user drives it: its
+# window, the French box for a missing file, a load through the open dialog and a save
+# through the save dialog compared byte for byte, a second copy that maps no window, and the
+# version record. Under emulation every start of a Windows program takes a while.
+set -euo pipefail
+
+program=$(realpath "$1")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Prints the id of a visible window whose title matches $1, waiting up to $2 seconds.
+wait_for() {
+  for _ in $(seq $(($2 * 4))); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# The version record: the fixed part of VERSIONINFO holds 1.0.0.1 as two 32-bit numbers.
+python3 - "$program" <<'PY' || fail "the version record does not read 1.0.0.1"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+assert at >= 0, "no version record"
+file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", data, at + 8)
+version = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+assert version(file_ms, file_ls) == "1.0.0.1", version(file_ms, file_ls)
+assert version(product_ms, product_ls) == "1.0.0.1", version(product_ms, product_ls)
+assert "1.0.0.1".encode("utf-16-le") in data
+PY
+echo "ok - the version record reads 1.0.0.1"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+files=$work/files
+mkdir "$files"
+printf 'a = 1\nb = 2\rc = 3\r\n' >"$files/in.cfg"
+cd "$files"
+wine "$program" >"$work/out.log" 2>&1 &
+app=$!
+pids+=("$app")
+window=$(wait_for '^Tarnwick$' 600) || fail "no window titled Tarnwick appeared"
+geometry=$(xwininfo -id "$window")
+grep -q "Width: 353" <<<"$geometry" && grep -q "Height: 436" <<<"$geometry" ||
+  fail "the window is not 353 x 436: $geometry"
+echo "ok - the window titled Tarnwick is 353 x 436"
+
+# "..." has the focus: Enter opens the open dialog, a missing name gets the error box.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key Return
+dialog=$(wait_for '^Open$' 300) || fail "no open dialog appeared"
+sleep 2
+xdotool type --delay 50 missing.cfg
+xdotool key Return
+for _ in $(seq 600); do
+  [ "$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | wc -l)" -ge 2 ] && break
+  sleep 0.25
+done
+[ "$(xdotool search --onlyvisible --name '^Tarnwick$' | wc -l)" -ge 2 ] ||
+  fail "no error box titled Tarnwick for a missing file"
+sleep 1
+xdotool key Return
+echo "ok - a missing file shows the error box"
+
+# Now a real file, then "Save As" to a name without extension, which gets .cfg.
+sleep 2
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key Return
+dialog=$(wait_for '^Open$' 300) || fail "no open dialog appeared the second time"
+sleep 2
+xdotool type --delay 50 in.cfg
+xdotool key Return
+sleep 5
+xdotool mousemove --window "$window" 72 400 click 1
+dialog=$(wait_for '^Save As$' 300) || fail "no save dialog appeared"
+sleep 2
+xdotool key ctrl+a
+xdotool type --delay 50 out
+xdotool key Return
+for _ in $(seq 600); do [ -s "$files/out.cfg" ] && break; sleep 0.25; done
+[ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
+  fail "saved bytes: $(od -An -c "$files/out.cfg" 2>&1)"
+echo "ok - loaded through the open dialog, saved through the save dialog, byte for byte"
+
+# A second copy ends by itself, mapping no window meanwhile.
+xev -root -event substructure >"$work/maps.log" 2>&1 &
+watcher=$!
+pids+=("$watcher")
+sleep 0.5
+wine "$program" >"$work/second.log" 2>&1 &
+second=$!
+for _ in $(seq 2400); do kill -0 "$second" 2>/dev/null || break; sleep 0.25; done
+kill -0 "$second" 2>/dev/null && fail "the second copy did not end"
+status=0
+wait "$second" || status=$?
+kill "$watcher"
+[ "$status" -lt 128 ] || fail "the second copy ended by a signal (status $status)"
+maps=$(grep -c '^MapNotify' "$work/maps.log" || true)
+[ "$maps" -eq 0 ] || fail "$maps windows were mapped while the second copy ran"
+echo "ok - a second copy ends with status $status and maps no window"
+echo "windows_smoke: every check passed"
