@@ -123,7 +123,10 @@ TEST(Utf8, EncodesEveryScalarValueAndNothingElse) {
 }
 
 TEST(Utf8, HasNoLeadBytesAndIsTheSystemPage) {
+#ifndef _WIN32
+  // Windows has its ANSI page instead, tried with the Windows tests.
   EXPECT_EQ(&text::SystemCodePage(), &text::Utf8());
+#endif
   for (int byte = 0; byte < 256; ++byte) {
     EXPECT_FALSE(text::Utf8().IsLeadByte(static_cast<unsigned char>(byte))) << byte;
   }
