@@ -1,0 +1,226 @@
+#include "sys/Files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace sys {
+
+namespace {
+
+HANDLE ToSystem(FileSystem::Handle file) { return reinterpret_cast<HANDLE>(file); }
+FileSystem::Handle FromSystem(HANDLE file) { return reinterpret_cast<FileSystem::Handle>(file); }
+
+// Windows does not put a file in the place of one that is open, and a save holds its target
+// open for writing until the copy has replaced it. So the targets opened for writing are
+// known by path, Replace closes the one it replaces, and the later Close of that handle does
+// nothing more. Saves run one after the other on one thread; a handle that another thread
+// gets meanwhile under the same value is left alone by that later Close.
+std::mutex gTargetsLock;
+std::map<std::string, HANDLE> gTargets;
+std::set<HANDLE> gClosedEarly;
+
+void AddTarget(const std::string& path, HANDLE file) {
+  const std::lock_guard lock(gTargetsLock);
+  gTargets[path] = file;
+}
+
+// True when the handle was closed already.
+bool ForgetHandle(HANDLE file) {
+  const std::lock_guard lock(gTargetsLock);
+  std::erase_if(gTargets, [&](const auto& target) { return target.second == file; });
+  return gClosedEarly.erase(file) != 0;
+}
+
+void CloseTarget(const std::string& path) {
+  const std::lock_guard lock(gTargetsLock);
+  const auto target = gTargets.find(path);
+  if (target == gTargets.end()) return;
+  ::CloseHandle(target->second);
+  gClosedEarly.insert(target->second);
+  gTargets.erase(target);
+}
+
+// A suffix that differs between tries, processes and moments.
+std::string UniqueSuffix() {
+  static std::atomic<unsigned> counter{0};
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  const unsigned long long mixed =
+      (static_cast<unsigned long long>(now.QuadPart) ^
+       (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32)) +
+      0x9E3779B97F4A7C15ull * ++counter;
+  char suffix[20];
+  std::snprintf(suffix, sizeof suffix, "%08lx",
+                static_cast<unsigned long>((mixed ^ (mixed >> 32)) & 0xFFFFFFFF));
+  return suffix;
+}
+
+std::uint64_t Size(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
+FileInfo::Kind KindOf(DWORD attributes) {
+  return attributes & FILE_ATTRIBUTE_DIRECTORY ? FileInfo::Kind::Folder : FileInfo::Kind::Regular;
+}
+
+// The longest single call: sizes are DWORDs.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+}  // namespace
+
+FileSystem& FileSystem::Real() {
+  static FileSystem system;
+  return system;
+}
+
+FileSystem::Handle FileSystem::OpenForReading(const std::string& path) {
+  // Others may go on reading; anyone writing keeps the file from opening, and no one can
+  // start writing while it is open.
+  return FromSystem(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileSystem::Handle FileSystem::OpenForWriting(const std::string& path, bool& created) {
+  // No sharing: the exclusive open is the lock. Reading the attributes is for Info.
+  constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+  created = false;
+  HANDLE file = ::CreateFileA(path.c_str(), kAccess, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    file = ::CreateFileA(path.c_str(), kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    created = file != INVALID_HANDLE_VALUE;
+  }
+  if (file == INVALID_HANDLE_VALUE) return kInvalid;
+  AddTarget(path, file);
+  return FromSystem(file);
+}
+
+FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path) {
+  const std::size_t slash = target.find_last_of("\\/");
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // Named after the target so that a leftover says what it was.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string suffix = UniqueSuffix();
+    std::string candidate = folder + "." + name + "." + suffix;
+    if (candidate.size() - folder.size() > 255) candidate = folder + ".tarnwick." + suffix;
+    // Shared for deleting only: Replace moves it while it is still open.
+    const HANDLE file =
+        ::CreateFileA(candidate.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      path = candidate;
+      return FromSystem(file);
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return kInvalid;
+}
+
+bool FileSystem::Info(Handle file, FileInfo& info) {
+  const HANDLE handle = ToSystem(file);
+  // A device or a pipe has no file record: it is written in place like a device on Linux.
+  // FILE_TYPE_UNKNOWN is also a failure's result; only the last error tells them apart.
+  ::SetLastError(NO_ERROR);
+  const DWORD type = ::GetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return false;
+  if (type != FILE_TYPE_DISK) {
+    info = FileInfo{};
+    info.links = 1;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION record{};
+  if (!::GetFileInformationByHandle(handle, &record)) return false;
+  info = FileInfo{};
+  info.kind = KindOf(record.dwFileAttributes);
+  info.size = Size(record.nFileSizeHigh, record.nFileSizeLow);
+  info.links = record.nNumberOfLinks;
+  return true;
+}
+
+bool FileSystem::LinkInfo(const std::string& path, FileInfo& info) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  info = FileInfo{};
+  // A reparse point (a symbolic link or a junction) is not followed, as lstat does not.
+  info.kind = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? FileInfo::Kind::SymbolicLink
+                                                                   : KindOf(data.dwFileAttributes);
+  info.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
+  // The attributes do not tell the number of links: it stays 0.
+  return true;
+}
+
+long long FileSystem::Read(Handle file, char* buffer, std::size_t size) {
+  DWORD got = 0;
+  if (!::ReadFile(ToSystem(file), buffer, DWORD(std::min(size, kMaxTransfer)), &got, nullptr))
+    return -1;
+  return got;
+}
+
+long long FileSystem::Write(Handle file, const char* buffer, std::size_t size) {
+  DWORD put = 0;
+  if (!::WriteFile(ToSystem(file), buffer, DWORD(std::min(size, kMaxTransfer)), &put, nullptr))
+    return -1;
+  return put;
+}
+
+bool FileSystem::Truncate(Handle file) {
+  const LARGE_INTEGER start{};
+  return ::SetFilePointerEx(ToSystem(file), start, nullptr, FILE_BEGIN) &&
+         ::SetEndOfFile(ToSystem(file));
+}
+
+// Windows files have no permission bits: access is the folder's and the file's access lists.
+bool FileSystem::SetPermissions(Handle, std::uint32_t) { return true; }
+
+bool FileSystem::Flush(Handle file) { return ::FlushFileBuffers(ToSystem(file)); }
+
+bool FileSystem::Replace(const std::string& from, const std::string& to) {
+  CloseTarget(to);
+  return ::MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool FileSystem::Remove(const std::string& path) { return ::DeleteFileA(path.c_str()); }
+
+void FileSystem::Close(Handle file) {
+  const HANDLE handle = ToSystem(file);
+  if (!ForgetHandle(handle)) ::CloseHandle(handle);
+}
+
+std::string FileSystem::FullPath(const std::string& path) {
+  const DWORD error = ::GetLastError();
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameA(path.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) break;
+    // Too small: the length asked for counts the final NUL.
+    if (length < buffer.size()) {
+      ::SetLastError(error);
+      return std::string(buffer.data(), length);
+    }
+    buffer.resize(length);
+  }
+  ::SetLastError(error);
+  return path;
+}
+
+void File::Close() {
+  if (handle_ == FileSystem::kInvalid) return;
+  // Closing must not change the error that a failure before it left.
+  const DWORD error = ::GetLastError();
+  system_->Close(handle_);
+  handle_ = FileSystem::kInvalid;
+  ::SetLastError(error);
+}
+
+}  // namespace sys

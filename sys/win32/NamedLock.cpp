@@ -1,0 +1,77 @@
+#include "sys/NamedLock.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace sys {
+
+namespace {
+
+constexpr std::string_view kNamespace = "Local\\";
+
+// The object's name: the name itself, or for a long one a prefix and a hash of the rest, so
+// that it fits and stays the same in every copy of the program. A backslash would name a
+// namespace and a NUL would end the name, so both become '_'.
+std::string ObjectName(std::string_view name) {
+  const std::size_t room = MAX_PATH - 1 - kNamespace.size();
+  std::string result(name);
+  if (result.size() > room) {
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+    result = std::string(name.substr(0, room - std::strlen(suffix))) + suffix;
+  }
+  std::replace(result.begin(), result.end(), '\\', '_');
+  std::replace(result.begin(), result.end(), '\0', '_');
+  return std::string(kNamespace) + result;
+}
+
+// The names this thread holds, with their mutexes. A mutex lets its owning thread take it
+// again, which would make a second lock of the same name in this thread look held.
+thread_local std::map<std::string, HANDLE> tHeld;
+
+DWORD WaitTime(std::chrono::milliseconds patience) {
+  if (patience.count() <= 0) return 0;
+  // INFINITE itself would be one more millisecond than the longest finite wait.
+  return static_cast<DWORD>(std::min<long long>(patience.count(), INFINITE - 1));
+}
+
+}  // namespace
+
+NamedLock::NamedLock(std::string_view name, std::chrono::milliseconds patience) {
+  const DWORD error = ::GetLastError();
+  const std::string objectName = ObjectName(name);
+  if (!tHeld.contains(objectName)) {
+    if (HANDLE mutex = ::CreateMutexA(nullptr, FALSE, objectName.c_str())) {
+      // An abandoned mutex was held by a thread that ended: it is free now, and ours.
+      const DWORD waited = ::WaitForSingleObject(mutex, WaitTime(patience));
+      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        handle_ = reinterpret_cast<std::intptr_t>(mutex);
+        tHeld.emplace(objectName, mutex);
+      } else {
+        ::CloseHandle(mutex);
+      }
+    }
+  }
+  // Waiting is not a failure of the caller's: its last error stays as it was.
+  ::SetLastError(error);
+}
+
+NamedLock::~NamedLock() {
+  if (!Held()) return;
+  const DWORD error = ::GetLastError();
+  const auto mutex = reinterpret_cast<HANDLE>(handle_);
+  ::ReleaseMutex(mutex);
+  ::CloseHandle(mutex);
+  std::erase_if(tHeld, [&](const auto& held) { return held.second == mutex; });
+  ::SetLastError(error);
+}
+
+}  // namespace sys

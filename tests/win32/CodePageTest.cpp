@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "HexText.h"
+#include "text/CodePage.h"
+#include "text/TextBridge.h"
+
+namespace {
+
+using namespace std::literals;
+
+const text::CodePage& Page() { return text::SystemCodePage(); }
+
+std::string RoundTrip(std::string_view bytes) {
+  return text::FromDisplay(text::ToDisplay(bytes, Page()), Page());
+}
+
+TEST(SystemCodePage, IsTheAnsiPage) {
+  EXPECT_EQ(&Page() == &text::Utf8(), ::GetACP() == CP_UTF8) << "ANSI code page " << ::GetACP();
+}
+
+TEST(SystemCodePage, PrintableAsciiIsItself) {
+  for (char32_t byte = 0x20; byte <= 0x7E; ++byte) {
+    const char single = static_cast<char>(byte);
+    const text::CodePage::Decoded decoded = Page().Decode(std::string_view(&single, 1));
+    EXPECT_EQ(decoded.length, 1u) << Hex({&single, 1});
+    EXPECT_EQ(decoded.codePoint, byte) << Hex({&single, 1});
+    std::string out;
+    EXPECT_TRUE(Page().Encode(byte, out));
+    EXPECT_EQ(out, std::string(1, single));
+    EXPECT_FALSE(Page().IsLeadByte(static_cast<unsigned char>(byte)));
+  }
+}
+
+// A byte string comes back from the display whole, whatever the page makes of it.
+TEST(SystemCodePage, EveryByteComesBackThroughTheDisplay) {
+  std::string upwards;
+  std::string downwards;
+  for (int byte = 0; byte < 256; ++byte) {
+    upwards.push_back(static_cast<char>(byte));
+    downwards.insert(downwards.begin(), static_cast<char>(byte));
+  }
+  EXPECT_EQ(Hex(RoundTrip(upwards)), Hex(upwards));
+  EXPECT_EQ(Hex(RoundTrip(downwards)), Hex(downwards));
+}
+
+TEST(SystemCodePage, RefusesWhatThePageCannotWrite) {
+  for (const char32_t codePoint : {U'\U0001F600', char32_t{0xD800}, char32_t{0x110000}}) {
+    std::string out = "x";
+    EXPECT_FALSE(Page().Encode(codePoint, out)) << std::hex << unsigned(codePoint);
+    EXPECT_EQ(out, "x");
+  }
+}
+
+struct DoubleByteCase {
+  UINT page;
+  std::string_view character;  // two bytes
+  char32_t codePoint;
+  // Another form of the same character, which the page writes the other way; empty if none.
+  std::string_view otherForm;
+};
+
+const DoubleByteCase kDoubleByteCases[] = {
+    {932, "\x82\xA0", U'\u3042', "\xED\x40"},  // Japanese: the NEC form of an IBM character
+    {936, "\xC4\xE3", U'\u4F60', ""},          // Simplified Chinese
+    {949, "\xB0\xA1", U'\uAC00', ""},          // Korean
+    {950, "\xA4\xA4", U'\u4E2D', ""},          // Traditional Chinese
+};
+
+TEST(SystemCodePage, ReadsAndWritesTwoByteCharacters) {
+  const UINT ansi = ::GetACP();
+  const DoubleByteCase* sample = nullptr;
+  for (const DoubleByteCase& c : kDoubleByteCases)
+    if (c.page == ansi) sample = &c;
+  if (!sample) {
+    GTEST_SKIP() << "the ANSI code page " << ansi
+                 << " has no lead bytes here; run under a double-byte locale, e.g. "
+                    "LC_ALL=ja_JP.UTF-8 wine win32_tests.exe";
+  }
+  const std::string_view bytes = sample->character;
+  EXPECT_TRUE(Page().IsLeadByte(static_cast<unsigned char>(bytes[0])));
+  const text::CodePage::Decoded decoded = Page().Decode(bytes);
+  EXPECT_EQ(decoded.length, 2u);
+  EXPECT_EQ(decoded.codePoint, sample->codePoint);
+  EXPECT_EQ(Page().Decode(bytes.substr(0, 1)).length, 0u) << "a lead byte alone";
+  std::string out;
+  EXPECT_TRUE(Page().Encode(sample->codePoint, out));
+  EXPECT_EQ(Hex(out), Hex(bytes));
+  EXPECT_EQ(text::ToDisplay(bytes), std::u16string(1, char16_t(sample->codePoint)));
+
+  if (!sample->otherForm.empty()) {
+    const std::string_view other = sample->otherForm;
+    EXPECT_EQ(Page().Decode(other).length, 0u) << Hex(other);
+    EXPECT_EQ(RoundTrip(other), other);
+  }
+
+  // Every lead byte with every byte after it.
+  for (int lead = 0; lead < 256; ++lead) {
+    if (!Page().IsLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      ASSERT_EQ(Hex(RoundTrip(pair)), Hex(pair));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "HexText.h"
+#include "cfgfile/ConfigFile.h"
+#include "cfgfile/Messages.h"
+#include "sys/Process.h"
+
+namespace {
+
+using cfgfile::FileError;
+using cfgfile::Save;
+using cfgfile::SourceFile;
+using namespace std::literals;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string Load(const std::string& path) {
+  return SourceFile(path).ReadAll(std::numeric_limits<std::size_t>::max());
+}
+
+// The message of the FileError that `action` throws; fails the test when it throws none.
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "no FileError";
+  return {};
+}
+
+// The system's text for `code` as it ends a message.
+std::string Reason(DWORD code) {
+  const std::string reason = cfgfile::TrimSystemText(sys::SystemErrorText(code));
+  EXPECT_FALSE(reason.empty()) << "no text for error " << code;
+  return reason;
+}
+
+std::string OpenMessage(const std::string& path, DWORD code) {
+  return "Impossible d'ouvrir le fichier \"" + path + "\". " + Reason(code);
+}
+
+std::string CreateMessage(const std::string& path, DWORD code) {
+  return "Impossible de créer le fichier \"" + path + "\". " + Reason(code);
+}
+
+// Every byte value, NUL included, with CR LF after every sixteenth.
+std::string EveryByte() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) {
+    if (b == '\r' || b == '\n') continue;
+    bytes.push_back(static_cast<char>(b));
+    if (b % 16 == 0) bytes += "\r\n";
+  }
+  return bytes;
+}
+
+// The real file system, except that writing fails once `room` bytes are written.
+class FailingWrites : public sys::FileSystem {
+ public:
+  explicit FailingWrites(std::size_t room) : room_(room) {}
+
+  long long Write(Handle file, const char* buffer, std::size_t size) override {
+    if (room_ == 0) {
+      ::SetLastError(ERROR_DISK_FULL);
+      return -1;
+    }
+    const long long put = FileSystem::Write(file, buffer, std::min(size, room_));
+    if (put > 0) room_ -= static_cast<std::size_t>(put);
+    return put;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+// A handle that another program holds on a file meanwhile.
+class OtherHolder {
+ public:
+  OtherHolder(const std::string& path, DWORD access)
+      : handle_(::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OtherHolder(const OtherHolder&) = delete;
+  OtherHolder& operator=(const OtherHolder&) = delete;
+  ~OtherHolder() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  bool Holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathA(sizeof temp, temp);
+    ASSERT_TRUE(length > 0 && length < sizeof temp);
+    static int counter = 0;
+    dir_ = std::string(temp, length) + "tarnwick-files-" + std::to_string(::GetCurrentProcessId()) +
+           "-" + std::to_string(++counter);
+    ASSERT_TRUE(::CreateDirectoryA(dir_.c_str(), nullptr)) << ::GetLastError();
+    // The messages show paths in the system's own form, and so does this folder's.
+    ASSERT_EQ(sys::FileSystem::Real().FullPath(dir_), dir_);
+  }
+
+  void TearDown() override {
+    for (const std::string& name : Names()) {
+      const std::string path = Path(name);
+      if (!::DeleteFileA(path.c_str())) ::RemoveDirectoryA(path.c_str());
+    }
+    EXPECT_TRUE(::RemoveDirectoryA(dir_.c_str())) << ::GetLastError();
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "\\" + name; }
+
+  // The names in the folder, to see that nothing was left behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA(Path("*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(FilesTest, SavesAndLoadsBackByteForByte) {
+  const std::string cases[] = {"a", "", "\0\r\n\0"s, "a\r\nb\r\n", EveryByte()};
+  for (const std::string& bytes : cases) {
+    Save(Path("a.cfg"), bytes);
+    EXPECT_EQ(Hex(Contents(Path("a.cfg"))), Hex(bytes));
+    EXPECT_EQ(Hex(Load(Path("a.cfg"))), Hex(bytes));
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});
+}
+
+TEST_F(FilesTest, LoadFailuresNameTheFullPathAndTheReason) {
+  Write(Path("written.cfg"), "x");
+  const OtherHolder writer(Path("written.cfg"), GENERIC_WRITE);
+  ASSERT_TRUE(writer.Holds());
+  ASSERT_TRUE(::CreateDirectoryA(Path("folder.cfg").c_str(), nullptr));
+
+  struct Case {
+    const char* name;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"missing.cfg", ERROR_FILE_NOT_FOUND},
+      {"missing\\a.cfg", ERROR_PATH_NOT_FOUND},
+      {"written.cfg", ERROR_SHARING_VIOLATION},
+      {"folder.cfg", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MessageOf([&] { Load(Path(c.name)); }), OpenMessage(Path(c.name), c.error));
+}
+
+TEST_F(FilesTest, SaveFailuresNameTheFullPathAndTheReason) {
+  Write(Path("written.cfg"), "keep");
+  Write(Path("read.cfg"), "keep");
+  const OtherHolder writer(Path("written.cfg"), GENERIC_WRITE);
+  const OtherHolder reader(Path("read.cfg"), GENERIC_READ);
+  ASSERT_TRUE(writer.Holds() && reader.Holds());
+  ASSERT_TRUE(::CreateDirectoryA(Path("folder.cfg").c_str(), nullptr));
+
+  struct Case {
+    const char* name;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"written.cfg", ERROR_SHARING_VIOLATION},
+      {"read.cfg", ERROR_SHARING_VIOLATION},
+      {"folder.cfg", ERROR_ACCESS_DENIED},
+      {"missing\\a.cfg", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MessageOf([&] { Save(Path(c.name), "text"); }), CreateMessage(Path(c.name), c.error));
+  }
+  for (const char* name : {"written.cfg", "read.cfg"})
+    EXPECT_EQ(Contents(Path(name)), "keep") << name;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"folder.cfg", "read.cfg", "written.cfg"}));
+}
+
+TEST_F(FilesTest, ARelativePathIsShownInFull) {
+  char previous[MAX_PATH + 1];
+  const DWORD length = ::GetCurrentDirectoryA(sizeof previous, previous);
+  ASSERT_TRUE(length > 0 && length < sizeof previous);
+  ASSERT_TRUE(::SetCurrentDirectoryA(dir_.c_str()));
+  const std::string loadMessage = MessageOf([] { Load("./sub/../none.cfg"); });
+  const std::string saveMessage = MessageOf([] { Save("sub/a.cfg", "x"); });
+  ::SetCurrentDirectoryA(previous);
+  EXPECT_EQ(loadMessage, OpenMessage(Path("none.cfg"), ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(saveMessage, CreateMessage(Path("sub\\a.cfg"), ERROR_PATH_NOT_FOUND));
+}
+
+// The copy is written beside the file and replaces it only when whole.
+TEST_F(FilesTest, AWriteFailingHalfwayLeavesTheOldFileWhole) {
+  struct Case {
+    const char* old;  // nullptr: no file before
+    std::size_t room;
+  };
+  const Case cases[] = {{"old content", 4}, {"old content", 0}, {nullptr, 4}, {nullptr, 0}};
+  for (const Case& c : cases) {
+    if (c.old) Write(Path("a.cfg"), c.old);
+    FailingWrites system(c.room);
+    EXPECT_EQ(MessageOf([&] { Save(Path("a.cfg"), "new content, longer", system); }),
+              "Erreur d'écriture dans le flux");
+    if (c.old) {
+      EXPECT_EQ(Contents(Path("a.cfg")), c.old);
+      EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});
+      ::DeleteFileA(Path("a.cfg").c_str());
+    } else {
+      EXPECT_EQ(Names(), std::vector<std::string>{});
+    }
+  }
+}
+
+// A file with another name as well is written in place, so that both names keep it.
+TEST_F(FilesTest, AFileWithTwoNamesKeepsBoth) {
+  Write(Path("real.cfg"), "old content");
+  ASSERT_TRUE(::CreateHardLinkA(Path("other.cfg").c_str(), Path("real.cfg").c_str(), nullptr));
+  Save(Path("other.cfg"), "both names");
+  EXPECT_EQ(Contents(Path("real.cfg")), "both names");
+  EXPECT_EQ(Contents(Path("other.cfg")), "both names");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"other.cfg", "real.cfg"}));
+}
+
+}  // namespace

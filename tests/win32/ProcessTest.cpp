@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "sys/NamedLock.h"
+#include "sys/Process.h"
+#include "sys/Toolhelp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What follows the last backslash, as the program compares names.
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+
+TEST(LastError, IsTheCodeOfTheLastFailedCall) {
+  struct Case {
+    const char* path;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"C:\\tarnwick-nonexistent-file", ERROR_FILE_NOT_FOUND},
+      {"C:\\tarnwick-nonexistent-folder\\a.cfg", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(::CreateFileA(c.path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(sys::GetLastError(), c.error) << c.path;
+  }
+}
+
+// The text comes as the system gives it, line break included, and asking for it keeps the
+// last error.
+TEST(SystemErrorText, IsTheSystemsOwnTextAsItIs) {
+  ::SetLastError(ERROR_SHARING_VIOLATION);
+  const std::string notFound = sys::SystemErrorText(ERROR_FILE_NOT_FOUND);
+  const std::string denied = sys::SystemErrorText(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(sys::GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+  EXPECT_NE(notFound, denied);
+  for (const std::string& text : {notFound, denied}) {
+    ASSERT_GT(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << text;
+  }
+  // A code of an application's own (bit 29) has no system text.
+  EXPECT_EQ(sys::SystemErrorText(0x20000001), "");
+}
+
+// No exit handler runs and nothing is written on the way out.
+TEST(ExitProcessDeathTest, EndsAtOnceWithTheCodeGiven) {
+  EXPECT_EXIT(
+      {
+        std::atexit([] { std::fputs("exit handler ran", stderr); });
+        sys::ExitProcess(300);
+      },
+      testing::ExitedWithCode(300), "^$");
+}
+
+TEST(OwnModulePath, IsThisTestProgramsFullPath) {
+  const std::string path = sys::OwnModulePath();
+  ASSERT_GT(path.size(), 3u);
+  EXPECT_EQ(path.substr(1, 2), ":\\") << path;
+  EXPECT_EQ(FileNameOf(path), "win32_tests.exe");
+  EXPECT_NE(::GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+}
+
+TEST(CurrentUserId, IsASecurityIdentifier) {
+  const std::string id = sys::CurrentUserId();
+  ASSERT_GT(id.size(), 4u);
+  EXPECT_EQ(id.substr(0, 4), "S-1-") << id;
+  EXPECT_EQ(id.find_first_not_of("S0123456789-"), std::string::npos) << id;
+}
+
+// The walk as the program makes it: Process32Next from the start, names without folders.
+TEST(ProcessSnapshot, FindsThisProgramExactlyOnceByItsFileName) {
+  using namespace sys;
+  const std::string name = FileNameOf(OwnModulePath());
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int self = 0;
+  int entries = 0;
+  while (Process32Next(snapshot, &entry)) {
+    ++entries;
+    if (entry.th32ProcessID == ::GetCurrentProcessId() && entry.szExeFile == name) ++self;
+  }
+  EXPECT_EQ(sys::GetLastError(), DWORD{ERROR_NO_MORE_FILES});
+  EXPECT_TRUE(CloseHandle(snapshot));
+  EXPECT_GT(entries, 1);
+  EXPECT_EQ(self, 1);
+}
+
+// A name of this test process alone, so that parallel runs do not meet.
+std::string Name(const char* what) {
+  return std::string("tarnwick-test-") + what + "-" + std::to_string(::GetCurrentProcessId());
+}
+
+// Whether another thread gets the lock.
+bool HeldElsewhere(const std::string& name, std::chrono::milliseconds patience = 0ms) {
+  bool held = false;
+  std::thread([&] { held = sys::NamedLock(name, patience).Held(); }).join();
+  return held;
+}
+
+TEST(NamedLock, IsHeldByOneAtATime) {
+  const std::string names[] = {Name("one"), Name("back\\slash"),
+                               Name("long") + std::string(300, 'x')};
+  for (const std::string& name : names) {
+    const sys::NamedLock first(name, 0ms);
+    ASSERT_TRUE(first.Held()) << name;
+    EXPECT_FALSE(sys::NamedLock(name, 0ms).Held()) << name;
+    EXPECT_FALSE(HeldElsewhere(name)) << name;
+    EXPECT_TRUE(HeldElsewhere(name + "y")) << name;
+  }
+  EXPECT_TRUE(HeldElsewhere(names[0]));
+}
+
+TEST(NamedLock, AWaiterTakesItWhenReleased) {
+  std::promise<void> taken;
+  std::thread holder([&] {
+    const sys::NamedLock lock(Name("wait"), 0ms);
+    taken.set_value();
+    std::this_thread::sleep_for(100ms);
+  });
+  taken.get_future().wait();
+  const sys::NamedLock waiter(Name("wait"), 10s);
+  holder.join();
+  EXPECT_TRUE(waiter.Held());
+}
+
+// A holder that ends without releasing leaves the lock to the next one.
+TEST(NamedLock, IsFreedWhenItsHolderEnds) {
+  std::promise<void> taken;
+  std::promise<void> checked;
+  std::unique_ptr<sys::NamedLock> left;
+  std::thread holder([&] {
+    left = std::make_unique<sys::NamedLock>(Name("holder"), 0ms);
+    taken.set_value();
+    checked.get_future().wait();
+  });
+  taken.get_future().wait();
+  ASSERT_TRUE(left->Held());
+  EXPECT_FALSE(sys::NamedLock(Name("holder"), 0ms).Held());
+  checked.set_value();
+  holder.join();
+  EXPECT_TRUE(sys::NamedLock(Name("holder"), 0ms).Held());
+}
+
+TEST(NamedLock, LeavesTheLastErrorAsItWas) {
+  const sys::NamedLock held(Name("error"), 0ms);
+  std::thread([] {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    const sys::NamedLock refused(Name("error"), 20ms);
+    EXPECT_FALSE(refused.Held());
+    EXPECT_EQ(::GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+  }).join();
+  ::SetLastError(ERROR_PATH_NOT_FOUND);
+  {
+    const sys::NamedLock taken(Name("error-other"), 0ms);
+    EXPECT_TRUE(taken.Held());
+    EXPECT_EQ(::GetLastError(), DWORD{ERROR_PATH_NOT_FOUND});
+    ::SetLastError(ERROR_ACCESS_DENIED);
+  }
+  EXPECT_EQ(::GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+}
+
+}  // namespace
