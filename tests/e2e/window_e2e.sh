@@ -2,6 +2,8 @@
 # Drives the real program as a user does, on a virtual X server with a window manager:
 # the window appears as designed, takes typing, and closes at once with status 0.
 set -euo pipefail
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../x11-session.sh"
 
 program=$(realpath "$1")
 work=$(mktemp -d)
@@ -58,15 +60,7 @@ for display in "" ":9876"; do
 done
 echo "ok - no display: clear message, status 1"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+start_x_session
 
 # Prints the id of a visible window of the program other than its main window: a dialog.
 wait_for_dialog() {

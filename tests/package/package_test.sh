@@ -4,6 +4,8 @@
 # its 256 x 256 icon, and it removes cleanly.
 # Usage: package_test.sh PACKAGE.deb VERSION APP_ID
 set -euo pipefail
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../x11-session.sh"
 
 deb=$(realpath "$1")
 version=$2
@@ -61,15 +63,7 @@ fi
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+start_x_session
 
 "$program" >"$work/out.log" 2>&1 &
 app=$!

@@ -4,6 +4,8 @@
 # through the save dialog compared byte for byte, a second copy that maps no window, and the
 # version record. Under emulation every start of a Windows program takes a while.
 set -euo pipefail
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../x11-session.sh"
 
 program=$(realpath "$1")
 work=$(mktemp -d)
@@ -48,15 +50,7 @@ assert "1.0.0.1".encode("utf-16-le") in data
 PY
 echo "ok - the version record reads 1.0.0.1"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 0.5
+start_x_session
 
 files=$work/files
 mkdir "$files"

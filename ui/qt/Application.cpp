@@ -99,16 +99,6 @@ void TApplication::Shutdown() {
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
-void TApplication::HandleEvent(const TNotifyEvent& handler, TObject* sender) {
-  try {
-    handler(sender);
-  } catch (const std::exception& failure) {
-    ShowException(failure);
-  } catch (...) {
-    ShowException(std::runtime_error("Erreur inattendue"));
-  }
-}
-
 void TApplication::ShowException(const std::exception& failure) {
   const std::string text = text::ReportText(failure.what());
   if (!toolkit_) {

@@ -91,16 +91,6 @@ void TApplication::ProcessMessages() {
   }
 }
 
-void TApplication::HandleEvent(const TNotifyEvent& handler, TObject* sender) {
-  try {
-    handler(sender);
-  } catch (const std::exception& failure) {
-    ShowException(failure);
-  } catch (...) {
-    ShowException(std::runtime_error("Erreur inattendue"));
-  }
-}
-
 void TApplication::ShowException(const std::exception& failure) {
   const std::string text = text::ReportText(failure.what());
   const HWND active = GetActiveWindow();
