@@ -113,10 +113,16 @@ class FilesTest : public testing::Test {
     char temp[MAX_PATH + 1];
     const DWORD length = ::GetTempPathA(sizeof temp, temp);
     ASSERT_TRUE(length > 0 && length < sizeof temp);
+    const std::string base = std::string(temp, length) + "tarnwick-files-" +
+                             std::to_string(::GetCurrentProcessId()) + "-";
+    // A folder that a run ended early left behind is passed over.
     static int counter = 0;
-    dir_ = std::string(temp, length) + "tarnwick-files-" + std::to_string(::GetCurrentProcessId()) +
-           "-" + std::to_string(++counter);
-    ASSERT_TRUE(::CreateDirectoryA(dir_.c_str(), nullptr)) << ::GetLastError();
+    DWORD error = ERROR_ALREADY_EXISTS;
+    while (error == ERROR_ALREADY_EXISTS) {
+      dir_ = base + std::to_string(++counter);
+      error = ::CreateDirectoryA(dir_.c_str(), nullptr) ? NO_ERROR : ::GetLastError();
+    }
+    ASSERT_EQ(error, DWORD{NO_ERROR});
     // The messages show paths in the system's own form, and so does this folder's.
     ASSERT_EQ(sys::FileSystem::Real().FullPath(dir_), dir_);
   }

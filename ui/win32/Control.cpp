@@ -23,7 +23,7 @@ int ScreenDpi() {
   return dpi;
 }
 
-// The control on whose behalf the back end keeps the focus of the top-level window.
+// The form whose window holds `window`: it keeps the focus for its controls.
 TForm* FormAround(HWND window) { return ui::win32::FormOf(GetAncestor(window, GA_ROOT)); }
 
 void RememberFocus(HWND window) {
@@ -167,7 +167,9 @@ TForm* FormOf(HWND window) {
   char name[sizeof ui::win32::kFormClass + 1] = {};
   if (!window || !GetClassNameA(window, name, sizeof name)) return nullptr;
   if (std::strcmp(name, ui::win32::kFormClass) != 0) return nullptr;
-  return reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  // The window of a form holds the form as a control, which it was given as.
+  auto* control = reinterpret_cast<TControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return static_cast<TForm*>(control);
 }
 
 void ApplyFont(TControl& control) {

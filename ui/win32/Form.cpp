@@ -46,8 +46,9 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!form) return DefWindowProcA(hwnd, message, wParam, lParam);
+  auto* control = reinterpret_cast<TControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!control) return DefWindowProcA(hwnd, message, wParam, lParam);
+  auto* form = static_cast<TForm*>(control);
   Peer& peer = form->peer();
   switch (message) {
     case WM_COMMAND:
@@ -94,23 +95,24 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// Registered by the first form; a failed try is made again by the next one.
 void RegisterFormClass() {
-  static const ATOM atom = [] {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = FormProc;
-    windowClass.hInstance = ui::win32::Instance();
-    windowClass.hIcon = Icons().large;
-    windowClass.hIconSm = Icons().little;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kFormClass;
-    const ATOM registered = RegisterClassExA(&windowClass);
-    if (!registered) throw std::runtime_error("the window class of forms cannot be registered");
-    return registered;
-  }();
-  (void)atom;
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = FormProc;
+  windowClass.hInstance = ui::win32::Instance();
+  windowClass.hIcon = Icons().large;
+  windowClass.hIconSm = Icons().little;
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kFormClass;
+  if (!RegisterClassExA(&windowClass)) {
+    throw std::runtime_error("the window class of forms cannot be registered");
+  }
+  registered = true;
 }
 
 // The keyboard order is the order of the windows among their siblings.
