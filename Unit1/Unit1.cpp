@@ -52,7 +52,7 @@ void TForm1::Load(const std::string& path) {
   // The same text is left alone, and raises no change. An empty memo needs no reading.
   if (Memo1->IsEmpty() ? text.empty() : text == Memo1->Text()) return;
   // The memo's change event runs Memo1Change once.
-  if (!Memo1->SetText(text)) throw cfgfile::FileError(std::string(cfgfile::kTooLargeForMemo));
+  if (!Memo1->SetText(text)) throw cfgfile::FileError(cfgfile::TooLargeForMemo());
 }
 
 void TForm1::Save(const std::string& path) { cfgfile::Save(path, Memo1->Text()); }

@@ -40,7 +40,7 @@ bool SaveByReplacing(sys::FileSystem& system, const std::string& path, std::stri
   copy.Close();
   system.Remove(copyPath);
   if (!sameOwners) return false;
-  throw FileError(std::string(kWriteFailed));
+  throw FileError(WriteFailed());
 }
 
 }  // namespace
@@ -64,15 +64,15 @@ std::string SourceFile::ReadAll(std::size_t capacity) {
     errno = info.kind == sys::FileInfo::Kind::Folder ? EISDIR : EINVAL;
     FailToOpen();
   }
-  if (info.size > capacity) throw FileError(std::string(kTooLargeForMemo));
+  if (info.size > capacity) throw FileError(TooLargeForMemo());
 
   std::string text;
   try {
     text.resize(static_cast<std::size_t>(info.size));
   } catch (const std::bad_alloc&) {
-    throw FileError(std::string(kTooLargeForMemo));
+    throw FileError(TooLargeForMemo());
   } catch (const std::length_error&) {
-    throw FileError(std::string(kTooLargeForMemo));
+    throw FileError(TooLargeForMemo());
   }
   std::size_t done = 0;
   while (done < text.size()) {
@@ -91,7 +91,7 @@ std::string SourceFile::ReadText(std::size_t capacity, const LeadBytes& leadByte
   try {
     return NormaliseLineBreaks(std::move(text), leadBytes);
   } catch (const std::bad_alloc&) {
-    throw FileError(std::string(kTooLargeForMemo));
+    throw FileError(TooLargeForMemo());
   }
 }
 
@@ -112,8 +112,7 @@ void Save(const std::string& path, std::string_view text, sys::FileSystem& syste
     // In place: an empty new file, or the old one emptied first (a device cannot be).
     const bool emptied = info.kind != sys::FileInfo::Kind::Regular || info.size == 0 ||
                          system.Truncate(target.Handle());
-    if (!emptied || !WriteAll(system, target.Handle(), text))
-      throw FileError(std::string(kWriteFailed));
+    if (!emptied || !WriteAll(system, target.Handle(), text)) throw FileError(WriteFailed());
   } catch (const FileError&) {
     // A file that this save made and could not fill is not left behind.
     if (created) {

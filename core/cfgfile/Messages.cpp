@@ -1,16 +1,22 @@
 #include "cfgfile/Messages.h"
 
+#include "text/CodePage.h"
+
 namespace cfgfile {
 
 namespace {
 
 std::string Format(std::string_view head, std::string_view fullPath, std::string_view systemText) {
-  std::string message(head);
+  std::string message = text::FromUtf8(head);
   message.append(" \"").append(fullPath).append("\". ").append(TrimSystemText(systemText));
   return message;
 }
 
 }  // namespace
+
+std::string WriteFailed() { return text::FromUtf8("Erreur d'écriture dans le flux"); }
+
+std::string TooLargeForMemo() { return text::FromUtf8("Le texte dépasse la capacité du mémo"); }
 
 std::string CannotOpen(std::string_view fullPath, std::string_view systemText) {
   return Format("Impossible d'ouvrir le fichier", fullPath, systemText);

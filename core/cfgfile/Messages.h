@@ -13,8 +13,11 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr std::string_view kWriteFailed = "Erreur d'écriture dans le flux";
-inline constexpr std::string_view kTooLargeForMemo = "Le texte dépasse la capacité du mémo";
+// Every text is in the system's code page, like the paths and system texts it joins.
+// "Erreur d'écriture dans le flux"
+std::string WriteFailed();
+// "Le texte dépasse la capacité du mémo"
+std::string TooLargeForMemo();
 
 // "Impossible d'ouvrir le fichier "<path>". <system text>"
 std::string CannotOpen(std::string_view fullPath, std::string_view systemText);

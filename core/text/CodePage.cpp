@@ -80,4 +80,17 @@ const CodePage& Utf8() {
   return page;
 }
 
+std::string FromUtf8(std::string_view utf8, const CodePage& page) {
+  if (&page == &Utf8()) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const CodePage::Decoded decoded = Utf8().Decode(utf8);
+    const std::size_t length = decoded.length == 0 ? 1 : decoded.length;
+    if (decoded.length == 0 || !page.Encode(decoded.codePoint, out)) out.push_back('?');
+    utf8.remove_prefix(length);
+  }
+  return out;
+}
+
 }  // namespace text

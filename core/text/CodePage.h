@@ -28,7 +28,11 @@ class CodePage {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. No lead bytes.
 const CodePage& Utf8();
 
-// The page the program uses for its text: UTF-8 on Linux.
+// The page the program uses for its text: UTF-8 on Linux, the ANSI page on Windows.
 const CodePage& SystemCodePage();
+
+// The program's own texts, written in UTF-8, in `page`, where they meet paths and system
+// texts in that page. A character the page lacks becomes '?'.
+std::string FromUtf8(std::string_view utf8, const CodePage& page = SystemCodePage());
 
 }  // namespace text

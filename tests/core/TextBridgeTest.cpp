@@ -132,6 +132,47 @@ TEST(Utf8, HasNoLeadBytesAndIsTheSystemPage) {
   }
 }
 
+// Latin-1: every code point below 256 is its own byte; nothing else is in it.
+class Latin1Page final : public text::CodePage {
+ public:
+  Decoded Decode(std::string_view bytes) const override {
+    return {static_cast<unsigned char>(bytes[0]), 1};
+  }
+  bool Encode(char32_t codePoint, std::string& out) const override {
+    if (codePoint > 0xFF) return false;
+    out.push_back(static_cast<char>(codePoint));
+    return true;
+  }
+  bool IsLeadByte(unsigned char) const override { return false; }
+};
+
+struct RecodeCase {
+  std::string_view utf8;
+  std::string_view latin1;
+};
+
+TEST(FromUtf8, WritesOwnTextsInThePageAndMarksWhatItLacks) {
+  const RecodeCase cases[] = {
+      {"", ""},
+      {"Impossible de créer",
+       "Impossible de cr\xE9"
+       "er"},
+      {"capacité du mémo", "capacit\xE9 du m\xE9mo"},
+      {"a\0b"sv, "a\0b"sv},
+      // Outside the page, or not UTF-8 at all.
+      {"\xE2\x82\xAC 5", "? 5"},
+      {"\xF0\x9F\x98\x80!", "?!"},
+      {"x\xC3", "x?"},
+      {"\xFF\xFE", "??"},
+  };
+  const Latin1Page latin1;
+  for (const RecodeCase& c : cases) {
+    EXPECT_EQ(Hex(text::FromUtf8(c.utf8, latin1)), Hex(c.latin1)) << Hex(c.utf8);
+    // In UTF-8 itself the text stays as it is, byte for byte.
+    EXPECT_EQ(Hex(text::FromUtf8(c.utf8, text::Utf8())), Hex(c.utf8));
+  }
+}
+
 struct BridgeCase {
   std::string_view bytes;
   std::u16string_view display;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "HexText.h"
+#include "cfgfile/Messages.h"
 #include "text/CodePage.h"
 #include "text/TextBridge.h"
 
@@ -53,6 +54,21 @@ TEST(SystemCodePage, RefusesWhatThePageCannotWrite) {
     EXPECT_FALSE(Page().Encode(codePoint, out)) << std::hex << unsigned(codePoint);
     EXPECT_EQ(out, "x");
   }
+}
+
+// The French texts reach the message box in the page its A functions read.
+TEST(SystemCodePage, FrenchMessagesAreInTheAnsiPage) {
+  char accent[4] = {};
+  BOOL lacking = FALSE;
+  const int length = ::WideCharToMultiByte(::GetACP(), WC_NO_BEST_FIT_CHARS, L"\u00E9", 1, accent,
+                                           sizeof accent, nullptr, &lacking);
+  ASSERT_GT(length, 0);
+  const std::string e = lacking ? "?" : std::string(accent, length);
+  EXPECT_EQ(Hex(cfgfile::CannotCreate("C:\\a.cfg", "Acc\xE8s refus\xE9.\r\n")),
+            Hex("Impossible de cr" + e + "er le fichier \"C:\\a.cfg\". Acc\xE8s refus\xE9"));
+  EXPECT_EQ(Hex(cfgfile::TooLargeForMemo()),
+            Hex("Le texte d" + e + "passe la capacit" + e + " du m" + e + "mo"));
+  EXPECT_EQ(Hex(cfgfile::WriteFailed()), Hex("Erreur d'" + e + "criture dans le flux"));
 }
 
 struct DoubleByteCase {
