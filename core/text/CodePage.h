@@ -31,6 +31,11 @@ const CodePage& Utf8();
 // The page the program uses for its text: UTF-8 on Linux, the ANSI page on Windows.
 const CodePage& SystemCodePage();
 
+#ifdef _WIN32
+// A Windows code page by its number, read through the system's conversions.
+const CodePage& WindowsCodePage(unsigned int page);
+#endif
+
 // The program's own texts, written in UTF-8, in `page`, where they meet paths and system
 // texts in that page. A character the page lacks becomes '?'.
 std::string FromUtf8(std::string_view utf8, const CodePage& page = SystemCodePage());

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <array>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace text {
 
@@ -84,10 +87,19 @@ class AnsiPage final : public CodePage {
 
 }  // namespace
 
+const CodePage& WindowsCodePage(unsigned int page) {
+  if (page == CP_UTF8) return Utf8();
+  // Each page is read once and kept for the life of the program.
+  static std::mutex lock;
+  static std::map<unsigned int, std::unique_ptr<const AnsiPage>> pages;
+  const std::lock_guard guard(lock);
+  auto& entry = pages[page];
+  if (!entry) entry = std::make_unique<const AnsiPage>(page);
+  return *entry;
+}
+
 const CodePage& SystemCodePage() {
-  static const UINT ansi = ::GetACP();
-  if (ansi == CP_UTF8) return Utf8();
-  static const AnsiPage page(ansi);
+  static const CodePage& page = WindowsCodePage(::GetACP());
   return page;
 }
 

@@ -220,9 +220,9 @@ const BridgeCase kToDisplayCases[] = {
 
 TEST(TextBridge, ToDisplayEscapesWhatTheWidgetWouldChange) {
   for (const BridgeCase& c : kToDisplayCases) {
-    const std::u16string display = text::ToDisplay(c.bytes);
+    const std::u16string display = text::ToDisplay(c.bytes, text::Utf8());
     EXPECT_EQ(Hex(display), Hex(c.display)) << Hex(c.bytes);
-    EXPECT_EQ(Hex(text::FromDisplay(display)), Hex(c.bytes));
+    EXPECT_EQ(Hex(text::FromDisplay(display, text::Utf8())), Hex(c.bytes));
   }
 }
 
@@ -254,7 +254,7 @@ const BridgeCase kFromDisplayCases[] = {
 
 TEST(TextBridge, FromDisplayReadsTypedText) {
   for (const BridgeCase& c : kFromDisplayCases) {
-    EXPECT_EQ(Hex(text::FromDisplay(c.display)), Hex(c.bytes)) << Hex(c.display);
+    EXPECT_EQ(Hex(text::FromDisplay(c.display, text::Utf8())), Hex(c.bytes)) << Hex(c.display);
   }
 }
 
@@ -352,9 +352,9 @@ TEST(TextBridgeRoundTrip, RandomValidText) {
     bytes += piece.bytes;
     display += piece.display;
   }
-  const std::u16string shown = text::ToDisplay(bytes);
+  const std::u16string shown = text::ToDisplay(bytes, text::Utf8());
   EXPECT_TRUE(Same<char16_t>(shown, display));
-  EXPECT_TRUE(Same<char>(text::FromDisplay(shown), bytes));
+  EXPECT_TRUE(Same<char>(text::FromDisplay(shown, text::Utf8()), bytes));
 }
 
 }  // namespace

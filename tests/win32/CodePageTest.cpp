@@ -86,39 +86,37 @@ const DoubleByteCase kDoubleByteCases[] = {
     {950, "\xA4\xA4", U'\u4E2D', ""},          // Traditional Chinese
 };
 
-TEST(SystemCodePage, ReadsAndWritesTwoByteCharacters) {
-  const UINT ansi = ::GetACP();
-  const DoubleByteCase* sample = nullptr;
-  for (const DoubleByteCase& c : kDoubleByteCases)
-    if (c.page == ansi) sample = &c;
-  if (!sample) {
-    GTEST_SKIP() << "the ANSI code page " << ansi
-                 << " has no lead bytes here; run under a double-byte locale, e.g. "
-                    "LC_ALL=ja_JP.UTF-8 wine win32_tests.exe";
-  }
-  const std::string_view bytes = sample->character;
-  EXPECT_TRUE(Page().IsLeadByte(static_cast<unsigned char>(bytes[0])));
-  const text::CodePage::Decoded decoded = Page().Decode(bytes);
-  EXPECT_EQ(decoded.length, 2u);
-  EXPECT_EQ(decoded.codePoint, sample->codePoint);
-  EXPECT_EQ(Page().Decode(bytes.substr(0, 1)).length, 0u) << "a lead byte alone";
-  std::string out;
-  EXPECT_TRUE(Page().Encode(sample->codePoint, out));
-  EXPECT_EQ(Hex(out), Hex(bytes));
-  EXPECT_EQ(text::ToDisplay(bytes), std::u16string(1, char16_t(sample->codePoint)));
+// Every double-byte page, whatever the system's own page is.
+TEST(WindowsCodePage, ReadsAndWritesTwoByteCharacters) {
+  for (const DoubleByteCase& c : kDoubleByteCases) {
+    SCOPED_TRACE(c.page);
+    const text::CodePage& page = text::WindowsCodePage(c.page);
+    const auto roundTrip = [&](std::string_view bytes) {
+      return text::FromDisplay(text::ToDisplay(bytes, page), page);
+    };
+    const std::string_view bytes = c.character;
+    EXPECT_TRUE(page.IsLeadByte(static_cast<unsigned char>(bytes[0])));
+    const text::CodePage::Decoded decoded = page.Decode(bytes);
+    EXPECT_EQ(decoded.length, 2u);
+    EXPECT_EQ(decoded.codePoint, c.codePoint);
+    EXPECT_EQ(page.Decode(bytes.substr(0, 1)).length, 0u) << "a lead byte alone";
+    std::string out;
+    EXPECT_TRUE(page.Encode(c.codePoint, out));
+    EXPECT_EQ(Hex(out), Hex(bytes));
+    EXPECT_EQ(text::ToDisplay(bytes, page), std::u16string(1, char16_t(c.codePoint)));
 
-  if (!sample->otherForm.empty()) {
-    const std::string_view other = sample->otherForm;
-    EXPECT_EQ(Page().Decode(other).length, 0u) << Hex(other);
-    EXPECT_EQ(RoundTrip(other), other);
-  }
+    if (!c.otherForm.empty()) {
+      EXPECT_EQ(page.Decode(c.otherForm).length, 0u) << Hex(c.otherForm);
+      EXPECT_EQ(roundTrip(c.otherForm), c.otherForm);
+    }
 
-  // Every lead byte with every byte after it.
-  for (int lead = 0; lead < 256; ++lead) {
-    if (!Page().IsLeadByte(static_cast<unsigned char>(lead))) continue;
-    for (int trail = 0; trail < 256; ++trail) {
-      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
-      ASSERT_EQ(Hex(RoundTrip(pair)), Hex(pair));
+    // Every lead byte with every byte after it.
+    for (int lead = 0; lead < 256; ++lead) {
+      if (!page.IsLeadByte(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0; trail < 256; ++trail) {
+        const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+        ASSERT_EQ(Hex(roundTrip(pair)), Hex(pair));
+      }
     }
   }
 }

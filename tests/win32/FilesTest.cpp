@@ -13,6 +13,7 @@
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
 #include "sys/Process.h"
+#include "text/CodePage.h"
 
 namespace {
 
@@ -53,11 +54,11 @@ std::string Reason(DWORD code) {
 }
 
 std::string OpenMessage(const std::string& path, DWORD code) {
-  return "Impossible d'ouvrir le fichier \"" + path + "\". " + Reason(code);
+  return text::FromUtf8("Impossible d'ouvrir le fichier \"") + path + "\". " + Reason(code);
 }
 
 std::string CreateMessage(const std::string& path, DWORD code) {
-  return "Impossible de créer le fichier \"" + path + "\". " + Reason(code);
+  return text::FromUtf8("Impossible de créer le fichier \"") + path + "\". " + Reason(code);
 }
 
 // Every byte value, NUL included, with CR LF after every sixteenth.
@@ -234,7 +235,7 @@ TEST_F(FilesTest, AWriteFailingHalfwayLeavesTheOldFileWhole) {
     if (c.old) Write(Path("a.cfg"), c.old);
     FailingWrites system(c.room);
     EXPECT_EQ(MessageOf([&] { Save(Path("a.cfg"), "new content, longer", system); }),
-              "Erreur d'écriture dans le flux");
+              text::FromUtf8("Erreur d'écriture dans le flux"));
     if (c.old) {
       EXPECT_EQ(Contents(Path("a.cfg")), c.old);
       EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});

@@ -78,9 +78,22 @@ for _ in $(seq 600); do
 done
 [ "$(xdotool search --onlyvisible --name '^Tarnwick$' | wc -l)" -ge 2 ] ||
   fail "no error box titled Tarnwick for a missing file"
+# The box copies its text with Ctrl+C; Wine hands the clipboard on to X.
+box=$(xdotool search --onlyvisible --name '^Tarnwick$' | grep -vx "$window" | head -n 1)
 sleep 1
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key ctrl+c
+copied=""
+for _ in $(seq 120); do
+  copied=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
+  [ -n "$copied" ] && break
+  sleep 0.5
+done
+winpath="Z:${files//\//\\}"
+expected="Impossible d'ouvrir le fichier \"$winpath\\missing.cfg\". "
+grep -qF -- "$expected" <<<"$copied" || fail "the box does not begin with: $expected; it reads: $copied"
 xdotool key Return
-echo "ok - a missing file shows the error box"
+echo "ok - a missing file shows the French box: $(grep -F -- "$expected" <<<"$copied" | tr -d '\r')"
 
 # Now a real file, then "Save As" to a name without extension, which gets .cfg.
 sleep 2
