@@ -7,8 +7,13 @@
 #include "sys/Toolhelp.h"
 
 std::string FileNameOf(const std::string& path) {
+#ifdef _WIN32
+  // Either slash ends a folder, and the drive's ":" may stand just before a name.
+  const std::size_t slash = path.find_last_of("\\/:");
+#else
   // On Linux "\" and ":" are ordinary characters of a name.
   const std::size_t slash = path.rfind('/');
+#endif
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -12,7 +12,8 @@
 // program's file name.
 bool AnotherInstanceRunning();
 
-// The file name part of a path: what follows its last "/".
+// The file name part of a path: what follows its last "/", or on Windows its last "\",
+// "/" or ":".
 std::string FileNameOf(const std::string& path);
 
 // Held by a starting copy from before its check until its decision: copies of the same user

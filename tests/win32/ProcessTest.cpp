@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "InstanceGuard.h"
 #include "sys/NamedLock.h"
 #include "sys/Process.h"
 #include "sys/Toolhelp.h"
@@ -15,9 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// What follows the last backslash, as the program compares names.
-std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
 
 TEST(LastError, IsTheCodeOfTheLastFailedCall) {
   struct Case {
@@ -94,6 +93,37 @@ TEST(ProcessSnapshot, FindsThisProgramExactlyOnceByItsFileName) {
   EXPECT_TRUE(CloseHandle(snapshot));
   EXPECT_GT(entries, 1);
   EXPECT_EQ(self, 1);
+}
+
+TEST(AnotherInstanceRunning, FileNameFollowsTheLastSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Tools\\tarnwick.exe", "tarnwick.exe"},
+      {"Z:\\tmp/x/tarnwick.exe", "tarnwick.exe"},
+      {"C:tarnwick.exe", "tarnwick.exe"},
+      {"tarnwick.exe", "tarnwick.exe"},
+      {"C:\\Tools\\", ""},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(FileNameOf(path), name) << path;
+}
+
+// A second process of this program file is a copy; a suspended one is enough to be listed.
+TEST(AnotherInstanceRunning, CountsASecondProcessOfThisProgramFile) {
+  EXPECT_FALSE(AnotherInstanceRunning());
+  const std::string path = sys::OwnModulePath();
+  std::string command = "\"" + path + "\" --gtest_list_tests";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION copy{};
+  ASSERT_TRUE(::CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &copy))
+      << ::GetLastError();
+  const bool seen = AnotherInstanceRunning();
+  ::TerminateProcess(copy.hProcess, 0);
+  ::WaitForSingleObject(copy.hProcess, INFINITE);
+  ::CloseHandle(copy.hThread);
+  ::CloseHandle(copy.hProcess);
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(AnotherInstanceRunning());
 }
 
 // A name of this test process alone, so that parallel runs do not meet.

@@ -56,7 +56,7 @@ files=$work/files
 mkdir "$files"
 printf 'a = 1\nb = 2\rc = 3\r\n' >"$files/in.cfg"
 cd "$files"
-wine "$program" >"$work/out.log" 2>&1 &
+WINEDEBUG=-all,trace+msgbox wine "$program" >"$work/out.log" 2>&1 &
 app=$!
 pids+=("$app")
 window=$(wait_for '^Tarnwick$' 600) || fail "no window titled Tarnwick appeared"
@@ -78,22 +78,15 @@ for _ in $(seq 600); do
 done
 [ "$(xdotool search --onlyvisible --name '^Tarnwick$' | wc -l)" -ge 2 ] ||
   fail "no error box titled Tarnwick for a missing file"
-# The box copies its text with Ctrl+C; Wine hands the clipboard on to X.
-box=$(xdotool search --onlyvisible --name '^Tarnwick$' | grep -vx "$window" | head -n 1)
-sleep 1
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key ctrl+c
-copied=""
-for _ in $(seq 120); do
-  copied=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
-  [ -n "$copied" ] && break
-  sleep 0.5
-done
+# Wine's message box traces its text, which the program's log keeps.
 winpath="Z:${files//\//\\}"
-expected="Impossible d'ouvrir le fichier \"$winpath\\missing.cfg\". "
-grep -qF -- "$expected" <<<"$copied" || fail "the box does not begin with: $expected; it reads: $copied"
+expected="MSGBOX_OnInit L\"Impossible d'ouvrir le fichier \\\"${winpath//\\/\\\\}\\\\missing.cfg\\\". "
+for _ in $(seq 40); do grep -qF -- "$expected" "$work/out.log" && break; sleep 0.25; done
+grep -qF -- "$expected" "$work/out.log" ||
+  fail "the box does not begin with: $expected; the log: $(grep msgbox "$work/out.log")"
+sleep 1
 xdotool key Return
-echo "ok - a missing file shows the French box: $(grep -F -- "$expected" <<<"$copied" | tr -d '\r')"
+echo "ok - a missing file shows the French box: $(grep -F -- "$expected" "$work/out.log")"
 
 # Now a real file, then "Save As" to a name without extension, which gets .cfg.
 sleep 2
