@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: once as built for use,
-# once with AddressSanitizer and UndefinedBehaviorSanitizer (leak checking on).
+# once with AddressSanitizer and UndefinedBehaviorSanitizer (leak checking on). Then the
+# Debian package, the fuzzer, and the Windows program under Wine (TARNWICK_WINDOWS=0 leaves
+# that last stage out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,3 +49,10 @@ printf '\x81\x0a\x81\r\n\x81' >"$corpus/lead"
 printf '\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80\xa9\x00' >"$corpus/invalid"
 build/fuzz/tests/fuzz/text_fuzz -max_total_time=30 -max_len=4096 \
   -artifact_prefix=build/fuzz/ "$corpus"
+
+if [ "${TARNWICK_WINDOWS:-1}" != 0 ]; then
+  echo "== The Windows program: its tests and the program itself under Wine"
+  start=$SECONDS
+  scripts/windows-test.sh
+  echo "The Windows stage took $((SECONDS - start)) s."
+fi

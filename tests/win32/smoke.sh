@@ -36,6 +36,25 @@ wait_for() {
   return 1
 }
 
+# Waits until process $1 has used no processor time for 3 s (at most $2 seconds). Under
+# emulation a Windows program takes a while to settle after its window shows, and a key sent
+# meanwhile can be lost.
+wait_idle() {
+  local last=-1 now still=0
+  for _ in $(seq $(($2 * 2))); do
+    now=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '{print $12 + $13}') || return 1
+    if [ "$now" = "$last" ]; then
+      still=$((still + 1))
+      [ "$still" -ge 6 ] && return 0
+    else
+      still=0
+    fi
+    last=$now
+    sleep 0.5
+  done
+  return 1
+}
+
 # The version record: the fixed part of VERSIONINFO holds 1.0.0.1 as two 32-bit numbers.
 python3 - "$program" <<'PY' || fail "the version record does not read 1.0.0.1"
 import struct, sys
@@ -66,6 +85,7 @@ grep -q "Width: 353" <<<"$geometry" && grep -q "Height: 436" <<<"$geometry" ||
 echo "ok - the window titled Tarnwick is 353 x 436"
 
 # "..." has the focus: Enter opens the open dialog, a missing name gets the error box.
+wait_idle "$app" 180 || true
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key Return
 dialog=$(wait_for '^Open$' 300) || fail "no open dialog appeared"
@@ -89,14 +109,15 @@ xdotool key Return
 echo "ok - a missing file shows the French box: $(grep -F -- "$expected" "$work/out.log")"
 
 # Now a real file, then "Save As" to a name without extension, which gets .cfg.
-sleep 2
+wait_idle "$app" 120 || true
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 xdotool key Return
 dialog=$(wait_for '^Open$' 300) || fail "no open dialog appeared the second time"
 sleep 2
 xdotool type --delay 50 in.cfg
 xdotool key Return
-sleep 5
+sleep 2
+wait_idle "$app" 120 || true
 xdotool mousemove --window "$window" 72 400 click 1
 dialog=$(wait_for '^Save As$' 300) || fail "no save dialog appeared"
 sleep 2
