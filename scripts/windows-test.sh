@@ -43,9 +43,20 @@ fi
 if [ "$toolchain" = cmake/mingw-x86_64.cmake ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 >/dev/null
+  # The wine command takes Wine's 32-bit loader whenever it is installed; only the 64-bit
+  # one runs here, so wine and wineboot come from a folder of commands that call it.
+  commands=$PWD/build/wine64-commands
+  mkdir -p "$commands"
+  printf '#!/bin/sh\nexport WINELOADER=/usr/lib/wine/wine64\nexec /usr/lib/wine/wine64 "$@"\n' \
+    >"$commands/wine"
+  printf '#!/bin/sh\nexec wine wineboot.exe "$@"\n' >"$commands/wineboot"
+  chmod +x "$commands/wine" "$commands/wineboot"
+  export PATH=$commands:$PATH
 fi
 
 TARNWICK_TOOLCHAIN=$toolchain scripts/windows.sh tarnwick core_tests formtext_tests win32_tests
+build=build/windows
+[ "$toolchain" = cmake/mingw-i686.cmake ] || build=build/windows-$(basename "$toolchain" .cmake)
 
 export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
 rm -rf "$WINEPREFIX"
@@ -54,7 +65,7 @@ wineboot --init >/dev/null 2>&1
 wineserver --wait
 
 echo "== Tests under Wine"
-ctest --test-dir build/windows --output-on-failure -j 2 --timeout 900
+ctest --test-dir "$build" --output-on-failure -j 2 --timeout 900
 
 echo "== The program under Wine and Xvfb"
-tests/win32/smoke.sh build/windows/app/tarnwick.exe
+tests/win32/smoke.sh "$build/app/tarnwick.exe"

@@ -20,7 +20,11 @@ fi
 
 cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF >/dev/null
 cmake --build build/host --target icon_painter
-cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="${TARNWICK_TOOLCHAIN:-cmake/mingw-i686.cmake}" \
+# A build folder per toolchain: a folder keeps the compiler it was first set up with.
+toolchain=${TARNWICK_TOOLCHAIN:-cmake/mingw-i686.cmake}
+build=build/windows
+[ "$toolchain" = cmake/mingw-i686.cmake ] || build=build/windows-$(basename "$toolchain" .cmake)
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF \
   -DTARNWICK_ICON_PAINTER="$PWD/build/host/resources/icon_painter" >/dev/null
-cmake --build build/windows --target "${@:-tarnwick}"
+cmake --build "$build" --target "${@:-tarnwick}"

@@ -11,6 +11,9 @@ using ui::detail::PeerKind;
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
+// Marks the windows that hold a control in their user data. (GetWindowSubclass would tell
+// too, but the 64-bit MinGW import library lacks it.)
+constexpr const char* kOursProperty = "Tarnwick.Control";
 constexpr char kHolderClass[] = "TarnwickHolder";
 
 int ScreenDpi() {
@@ -76,6 +79,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, ControlProc, kSubclassId);
+      RemovePropA(hwnd, kOursProperty);
       if (peer->hwnd == hwnd) peer->hwnd = nullptr;
       return DefSubclassProc(hwnd, message, wParam, lParam);
     default:
@@ -148,6 +152,7 @@ void Attach(TControl& control, HWND window) {
   if (!window) return;
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
   SetWindowSubclass(window, ControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(&peer));
+  SetPropA(window, kOursProperty, reinterpret_cast<HANDLE>(1));
   if (peer.font) {
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(peer.font), FALSE);
   } else {
@@ -158,8 +163,7 @@ void Attach(TControl& control, HWND window) {
 }
 
 TControl* ControlOf(HWND window) {
-  DWORD_PTR data = 0;
-  if (!window || !GetWindowSubclass(window, ControlProc, kSubclassId, &data)) return nullptr;
+  if (!window || !GetPropA(window, kOursProperty)) return nullptr;
   return reinterpret_cast<TControl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
