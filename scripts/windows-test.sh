@@ -10,7 +10,7 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
 
 need=()
-for package in wine wine32:i386 wine64 fonts-wine qemu-user-static; do
+for package in wine wine32:i386 wine64 fonts-wine qemu-user-static python3; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     need+=("$package")
 done
@@ -19,7 +19,7 @@ if ((${#need[@]})); then
   $sudo dpkg --add-architecture i386
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    wine wine32:i386 wine64 fonts-wine qemu-user-static >/dev/null
+    wine wine32:i386 wine64 fonts-wine qemu-user-static python3 >/dev/null
 fi
 
 # Can this machine run a 32-bit x86 program? Wine's own 32-bit loader is one.
