@@ -3,6 +3,10 @@
 # exit codes, then the program itself under Xvfb, driven by a real X input tool.
 # 32-bit Windows code runs through Wine's 32-bit side; where this machine's kernel does not
 # run 32-bit x86 code, qemu-user-static is registered for it with binfmt_misc (root).
+# Under that emulation Wine now and then leaves a thread of the program waiting for ever on
+# its own server (about one load in ten through the file dialogs, never without emulation).
+# So there the 32-bit program is driven through its start, and the same source built for
+# x86_64 is driven through the dialogs too, under Wine's 64-bit side without emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,9 +44,12 @@ if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
     echo "32-bit x86 code runs through qemu-i386 (binfmt_misc)."
   fi
 fi
+# Is 32-bit code emulated? A binfmt_misc entry for qemu-i386 comes before the kernel's own.
+emulated=no
+for entry in /proc/sys/fs/binfmt_misc/*; do
+  grep -qs '^interpreter .*qemu-i386' "$entry" && grep -qx enabled "$entry" && emulated=yes
+done
 if [ "$toolchain" = cmake/mingw-x86_64.cmake ]; then
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 >/dev/null
   # The wine command takes Wine's 32-bit loader whenever it is installed; only the 64-bit
   # one runs here, so wine and wineboot come from a folder of commands that call it.
   commands=$PWD/build/wine64-commands
@@ -68,4 +75,11 @@ echo "== Tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 900
 
 echo "== The program under Wine and Xvfb"
-tests/win32/smoke.sh "$build/app/tarnwick.exe"
+if [ "$toolchain" = cmake/mingw-i686.cmake ] && [ "$emulated" = yes ]; then
+  tests/win32/smoke.sh "$build/app/tarnwick.exe" start-only
+  echo "== The x86_64 build of the same source, under Wine's 64-bit side without emulation"
+  TARNWICK_TOOLCHAIN=cmake/mingw-x86_64.cmake scripts/windows.sh tarnwick
+  WINE=/usr/lib/wine/wine64 WINELOADER=/usr/lib/wine/wine64 tests/win32/smoke.sh build/windows-mingw-x86_64/app/tarnwick.exe
+else
+  tests/win32/smoke.sh "$build/app/tarnwick.exe"
+fi

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs the MinGW-w64 cross tools and builds the 32-bit Windows program:
 # build/windows/app/tarnwick.exe. Its icon is painted by a tool of the Linux build.
+# TARNWICK_TOOLCHAIN=cmake/mingw-x86_64.cmake builds the same for x86_64 instead, in
+# build/windows-mingw-x86_64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686)
+toolchain=${TARNWICK_TOOLCHAIN:-cmake/mingw-i686.cmake}
+if [ "$toolchain" = cmake/mingw-x86_64.cmake ]; then
+  packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+else
+  packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -21,7 +28,6 @@ fi
 cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF >/dev/null
 cmake --build build/host --target icon_painter
 # A build folder per toolchain: a folder keeps the compiler it was first set up with.
-toolchain=${TARNWICK_TOOLCHAIN:-cmake/mingw-i686.cmake}
 build=build/windows
 [ "$toolchain" = cmake/mingw-i686.cmake ] || build=build/windows-$(basename "$toolchain" .cmake)
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

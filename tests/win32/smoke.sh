@@ -3,11 +3,15 @@
 # window, the French box for a missing file, a load through the open dialog and a save
 # through the save dialog compared byte for byte, a second copy that maps no window, and the
 # version record. Under emulation every start of a Windows program takes a while.
+# Usage: smoke.sh PROGRAM [start-only]; start-only leaves out the load and the save through
+# the dialogs. WINE names the loader to start the program with (wine by default).
 set -euo pipefail
 # shellcheck source=/dev/null
 source "$(dirname "$0")/../x11-session.sh"
 
 program=$(realpath "$1")
+scope=${2:-all}
+wine=${WINE:-wine}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -18,8 +22,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The titles of the visible windows, to show what was on the screen when a check failed.
+on_screen() {
+  local id
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    printf '"%s" ' "$(xdotool getwindowname "$id" 2>/dev/null)"
+  done
+}
+
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "on the screen: $(on_screen)" >&2
+    echo "the program's log ends with:" >&2
+    tail -n 20 "$work/out.log" >&2 2>/dev/null || true
+  fi
   exit 1
 }
 
@@ -31,6 +48,15 @@ wait_for() {
       echo "$id"
       return 0
     fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# Waits up to $2 seconds until no visible window is titled $1.
+wait_gone() {
+  for _ in $(seq $(($2 * 4))); do
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
     sleep 0.25
   done
   return 1
@@ -55,6 +81,49 @@ wait_idle() {
   return 1
 }
 
+# Types name $2 into the file dialog titled $1 and accepts it. The dialog lists the folder
+# before it takes keys, so this waits for the program to settle first; a name that was lost
+# (the dialog is still open a while later) is typed again over whatever the field holds.
+enter_name() {
+  local dialog
+  for _ in 1 2 3; do
+    dialog=$(wait_for "^$1\$" 5) || return 0
+    wait_idle "$app" 120 || true
+    xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+    xdotool key alt+n ctrl+a
+    xdotool type --delay 50 "$2"
+    xdotool key Return
+    wait_gone "^$1\$" 120 && return 0
+  done
+  fail "the $1 dialog did not take the name $2"
+}
+
+# Presses Enter on the focused "..." until the open dialog shows.
+press_open() {
+  for _ in 1 2 3; do
+    wait_idle "$app" 180 || true
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    xdotool key Return
+    wait_for '^Open$' 120 >/dev/null && return 0
+  done
+  fail "no open dialog appeared"
+}
+
+# How many visible windows are titled Tarnwick: the main window, and the error box.
+titled_tarnwick() { xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | wc -l; }
+
+# Clicks the window's "Save As" button until the save dialog shows; a click that comes while
+# the program is still busy can be lost.
+click_save_as() {
+  for _ in 1 2 3; do
+    wait_idle "$app" 120 || true
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool mousemove --window "$window" 72 400 click 1
+    wait_for '^Save As$' 120 >/dev/null && return 0
+  done
+  fail "no save dialog appeared"
+}
+
 # The version record: the fixed part of VERSIONINFO holds 1.0.0.1 as two 32-bit numbers.
 python3 - "$program" <<'PY' || fail "the version record does not read 1.0.0.1"
 import struct, sys
@@ -75,7 +144,9 @@ files=$work/files
 mkdir "$files"
 printf 'a = 1\nb = 2\rc = 3\r\n' >"$files/in.cfg"
 cd "$files"
-WINEDEBUG=-all,trace+msgbox wine "$program" >"$work/out.log" 2>&1 &
+# The dialogs start in a folder of the platform's choosing, so the names typed are full paths.
+winpath="Z:${files//\//\\}"
+WINEDEBUG=-all,trace+msgbox "$wine" "$program" >"$work/out.log" 2>&1 &
 app=$!
 pids+=("$app")
 window=$(wait_for '^Tarnwick$' 600) || fail "no window titled Tarnwick appeared"
@@ -84,57 +155,44 @@ grep -q "Width: 353" <<<"$geometry" && grep -q "Height: 436" <<<"$geometry" ||
   fail "the window is not 353 x 436: $geometry"
 echo "ok - the window titled Tarnwick is 353 x 436"
 
-# "..." has the focus: Enter opens the open dialog, a missing name gets the error box.
-wait_idle "$app" 180 || true
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-xdotool key Return
-dialog=$(wait_for '^Open$' 300) || fail "no open dialog appeared"
-sleep 2
-xdotool type --delay 50 missing.cfg
-xdotool key Return
-for _ in $(seq 600); do
-  [ "$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | wc -l)" -ge 2 ] && break
-  sleep 0.25
-done
-[ "$(xdotool search --onlyvisible --name '^Tarnwick$' | wc -l)" -ge 2 ] ||
-  fail "no error box titled Tarnwick for a missing file"
-# Wine's message box traces its text, which the program's log keeps.
-winpath="Z:${files//\//\\}"
-expected="MSGBOX_OnInit L\"Impossible d'ouvrir le fichier \\\"${winpath//\\/\\\\}\\\\missing.cfg\\\". "
-for _ in $(seq 40); do grep -qF -- "$expected" "$work/out.log" && break; sleep 0.25; done
-grep -qF -- "$expected" "$work/out.log" ||
-  fail "the box does not begin with: $expected; the log: $(grep msgbox "$work/out.log")"
-sleep 1
-xdotool key Return
-echo "ok - a missing file shows the French box: $(grep -F -- "$expected" "$work/out.log")"
+if [ "$scope" != start-only ]; then
+  # "..." has the focus: Enter opens the open dialog, a missing name gets the error box.
+  press_open
+  enter_name Open "$winpath\\missing.cfg"
+  for _ in $(seq 600); do [ "$(titled_tarnwick)" -ge 2 ] && break; sleep 0.25; done
+  [ "$(titled_tarnwick)" -ge 2 ] || fail "no error box titled Tarnwick for a missing file"
+  # Wine's message box traces its text, which the program's log keeps.
+  expected="MSGBOX_OnInit L\"Impossible d'ouvrir le fichier \\\"${winpath//\\/\\\\}\\\\missing.cfg\\\". "
+  for _ in $(seq 40); do grep -qF -- "$expected" "$work/out.log" && break; sleep 0.25; done
+  grep -qF -- "$expected" "$work/out.log" ||
+    fail "the box does not begin with: $expected; the log: $(grep msgbox "$work/out.log")"
+  # Enter on the box's OK closes it.
+  for _ in 1 2 3; do
+    wait_idle "$app" 120 || true
+    xdotool key Return
+    for _ in $(seq 240); do [ "$(titled_tarnwick)" -lt 2 ] && break; sleep 0.25; done
+    [ "$(titled_tarnwick)" -lt 2 ] && break
+  done
+  [ "$(titled_tarnwick)" -lt 2 ] || fail "Enter did not close the error box"
+  echo "ok - a missing file shows the French box: $(grep -F -- "$expected" "$work/out.log")"
 
-# Now a real file, then "Save As" to a name without extension, which gets .cfg.
-wait_idle "$app" 120 || true
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-xdotool key Return
-dialog=$(wait_for '^Open$' 300) || fail "no open dialog appeared the second time"
-sleep 2
-xdotool type --delay 50 in.cfg
-xdotool key Return
-sleep 2
-wait_idle "$app" 120 || true
-xdotool mousemove --window "$window" 72 400 click 1
-dialog=$(wait_for '^Save As$' 300) || fail "no save dialog appeared"
-sleep 2
-xdotool key ctrl+a
-xdotool type --delay 50 out
-xdotool key Return
-for _ in $(seq 600); do [ -s "$files/out.cfg" ] && break; sleep 0.25; done
-[ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
-  fail "saved bytes: $(od -An -c "$files/out.cfg" 2>&1)"
-echo "ok - loaded through the open dialog, saved through the save dialog, byte for byte"
+  # Now a real file, then "Save As" to a name without extension, which gets .cfg.
+  press_open
+  enter_name Open "$winpath\\in.cfg"
+  click_save_as
+  enter_name 'Save As' "$winpath\\out"
+  for _ in $(seq 600); do [ -s "$files/out.cfg" ] && break; sleep 0.25; done
+  [ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
+    fail "saved bytes: $(od -An -c "$files/out.cfg" 2>&1)"
+  echo "ok - loaded through the open dialog, saved through the save dialog, byte for byte"
+fi
 
 # A second copy ends by itself, mapping no window meanwhile.
 xev -root -event substructure >"$work/maps.log" 2>&1 &
 watcher=$!
 pids+=("$watcher")
 sleep 0.5
-wine "$program" >"$work/second.log" 2>&1 &
+"$wine" "$program" >"$work/second.log" 2>&1 &
 second=$!
 for _ in $(seq 2400); do kill -0 "$second" 2>/dev/null || break; sleep 0.25; done
 kill -0 "$second" 2>/dev/null && fail "the second copy did not end"
