@@ -79,7 +79,8 @@ if [ "$toolchain" = cmake/mingw-i686.cmake ] && [ "$emulated" = yes ]; then
   tests/win32/smoke.sh "$build/app/tarnwick.exe" start-only
   echo "== The x86_64 build of the same source, under Wine's 64-bit side without emulation"
   TARNWICK_TOOLCHAIN=cmake/mingw-x86_64.cmake scripts/windows.sh tarnwick
-  WINE=/usr/lib/wine/wine64 WINELOADER=/usr/lib/wine/wine64 tests/win32/smoke.sh build/windows-mingw-x86_64/app/tarnwick.exe
+  WINE=/usr/lib/wine/wine64 WINELOADER=/usr/lib/wine/wine64 \
+    tests/win32/smoke.sh build/windows-mingw-x86_64/app/tarnwick.exe
 else
   tests/win32/smoke.sh "$build/app/tarnwick.exe"
 fi
