@@ -47,7 +47,8 @@ fi
 # Is 32-bit code emulated? A binfmt_misc entry for qemu-i386 comes before the kernel's own.
 emulated=no
 for entry in /proc/sys/fs/binfmt_misc/*; do
-  grep -qs '^interpreter .*qemu-i386' "$entry" && grep -qx enabled "$entry" && emulated=yes
+  grep -qsE '^interpreter .*(qemu-i386|qemu-binfmt/i386)' "$entry" &&
+    grep -qx enabled "$entry" && emulated=yes
 done
 if [ "$toolchain" = cmake/mingw-x86_64.cmake ]; then
   # The wine command takes Wine's 32-bit loader whenever it is installed; only the 64-bit
