@@ -74,6 +74,13 @@ class DialogDriver : public QObject {
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || modal == last_ || steps_.isEmpty()) return;
+    // A window counts once it is still there at the next poll: a file dialog that is about
+    // to close after its question box is answered is visible for one timer pass only, and
+    // must not take the step meant for the box that follows.
+    if (modal != candidate_) {
+      candidate_ = modal;
+      return;
+    }
     last_ = modal;
     // Run after this call returns: a step may open a nested dialog, and a timer is not
     // fired again while its own call is still running.
@@ -114,6 +121,7 @@ class DialogDriver : public QObject {
 
   QTimer timer_;
   QList<Step> steps_;
+  QPointer<QWidget> candidate_;
   QPointer<QWidget> last_;
   QList<SeenDialog> seen_;
   QStringList mismatches_;

@@ -195,7 +195,8 @@ class FileCommandsTest : public QObject {
     driver.Choose(Path(qPrintable(name))).Answer(QMessageBox::Ok);
     Press(form->Button1, driver);
     QCOMPARE(driver.Seen().value(1).kind, SeenDialog::Box);
-    QCOMPARE(driver.Seen().value(1).text, message.arg(Path(qPrintable(name))));
+    const QString expected = message.contains("%1") ? message.arg(Path(qPrintable(name))) : message;
+    QCOMPARE(driver.Seen().value(1).text, expected);
     QCOMPARE(form->Edit1->Text(), std::string("previous"));
     QVERIFY(form->Memo1->IsEmpty());
     QCOMPARE(changes, 0);
