@@ -3,8 +3,9 @@
 # window, the French box for a missing file, a load through the open dialog and a save
 # through the save dialog compared byte for byte, a second copy that maps no window, and the
 # version record. Under emulation every start of a Windows program takes a while.
-# Usage: smoke.sh PROGRAM [start-only]; start-only leaves out the load and the save through
-# the dialogs. WINE names the loader to start the program with (wine by default).
+# Usage: smoke.sh PROGRAM [start-only]; start-only leaves out every step that goes through
+# the open or save dialog: the French box for a missing file, the load and the save. WINE
+# names the loader to start the program with (wine by default).
 set -euo pipefail
 # shellcheck source=/dev/null
 source "$(dirname "$0")/../x11-session.sh"
@@ -81,47 +82,65 @@ wait_idle() {
   return 1
 }
 
-# Types name $2 into the file dialog titled $1 and accepts it. The dialog lists the folder
-# before it takes keys, so this waits for the program to settle first; a name that was lost
-# (the dialog is still open a while later) is typed again over whatever the field holds.
-enter_name() {
-  local dialog
-  for _ in 1 2 3; do
-    dialog=$(wait_for "^$1\$" 5) || return 0
-    wait_idle "$app" 120 || true
-    xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
-    xdotool key alt+n ctrl+a
-    xdotool type --delay 50 "$2"
-    xdotool key Return
-    wait_gone "^$1\$" 120 && return 0
-  done
-  fail "the $1 dialog did not take the name $2"
-}
-
-# Presses Enter on the focused "..." until the open dialog shows.
-press_open() {
+# Runs the command "$2 ..." until the check $1 holds, at most 3 times. Under emulation a
+# key or click sent while the program is still busy can be lost, so before each try this
+# waits for the program to settle.
+until_done() {
+  local check=$1
+  shift
   for _ in 1 2 3; do
     wait_idle "$app" 180 || true
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-    xdotool key Return
-    wait_for '^Open$' 120 >/dev/null && return 0
+    "$@"
+    eval "$check" && return 0
   done
-  fail "no open dialog appeared"
+  return 1
+}
+
+activate() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
+
+# Types name $2 into the file dialog titled $1 and accepts it, over whatever the field holds.
+# Does nothing if the dialog has closed meanwhile: a name typed before was taken late.
+type_name() {
+  local dialog
+  dialog=$(wait_for "^$1\$" 5) || return 0
+  activate "$dialog"
+  xdotool key alt+n ctrl+a
+  xdotool type --delay 50 "$2"
+  xdotool key Return
+}
+
+# The dialog lists its folder before it takes keys, hence the wait in until_done.
+enter_name() {
+  wait_for "^$1\$" 5 >/dev/null || fail "no $1 dialog to type $2 into"
+  until_done "wait_gone '^$1\$' 120" type_name "$1" "$2" ||
+    fail "the $1 dialog did not take the name $2"
 }
 
 # How many visible windows are titled Tarnwick: the main window, and the error box.
 titled_tarnwick() { xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | wc -l; }
 
-# Clicks the window's "Save As" button until the save dialog shows; a click that comes while
-# the program is still busy can be lost.
-click_save_as() {
-  for _ in 1 2 3; do
-    wait_idle "$app" 120 || true
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
-    xdotool mousemove --window "$window" 72 400 click 1
-    wait_for '^Save As$' 120 >/dev/null && return 0
+# Waits up to $2 seconds until $1 windows at most are titled Tarnwick.
+tarnwick_windows_at_most() {
+  for _ in $(seq $(($2 * 4))); do
+    [ "$(titled_tarnwick)" -le "$1" ] && return 0
+    sleep 0.25
   done
-  fail "no save dialog appeared"
+  return 1
+}
+
+key_on_window() {
+  activate "$window" || true
+  xdotool key "$1"
+}
+click_on_window() {
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+}
+
+# "..." has the focus when nothing else took it: Enter on it opens the open dialog.
+open_dialog() {
+  until_done "wait_for '^Open\$' 120 >/dev/null" key_on_window Return ||
+    fail "Enter on the focused \"...\" opened no open dialog"
 }
 
 # The version record: the fixed part of VERSIONINFO holds 1.0.0.1 as two 32-bit numbers.
@@ -151,13 +170,14 @@ app=$!
 pids+=("$app")
 window=$(wait_for '^Tarnwick$' 600) || fail "no window titled Tarnwick appeared"
 geometry=$(xwininfo -id "$window")
-grep -q "Width: 353" <<<"$geometry" && grep -q "Height: 436" <<<"$geometry" ||
+if ! grep -q "Width: 353" <<<"$geometry" || ! grep -q "Height: 436" <<<"$geometry"; then
   fail "the window is not 353 x 436: $geometry"
+fi
 echo "ok - the window titled Tarnwick is 353 x 436"
 
 if [ "$scope" != start-only ]; then
-  # "..." has the focus: Enter opens the open dialog, a missing name gets the error box.
-  press_open
+  # A missing name gets the error box.
+  open_dialog
   enter_name Open "$winpath\\missing.cfg"
   for _ in $(seq 600); do [ "$(titled_tarnwick)" -ge 2 ] && break; sleep 0.25; done
   [ "$(titled_tarnwick)" -ge 2 ] || fail "no error box titled Tarnwick for a missing file"
@@ -167,19 +187,16 @@ if [ "$scope" != start-only ]; then
   grep -qF -- "$expected" "$work/out.log" ||
     fail "the box does not begin with: $expected; the log: $(grep msgbox "$work/out.log")"
   # Enter on the box's OK closes it.
-  for _ in 1 2 3; do
-    wait_idle "$app" 120 || true
-    xdotool key Return
-    for _ in $(seq 240); do [ "$(titled_tarnwick)" -lt 2 ] && break; sleep 0.25; done
-    [ "$(titled_tarnwick)" -lt 2 ] && break
-  done
-  [ "$(titled_tarnwick)" -lt 2 ] || fail "Enter did not close the error box"
+  until_done "tarnwick_windows_at_most 1 60" xdotool key Return ||
+    fail "Enter did not close the error box"
   echo "ok - a missing file shows the French box: $(grep -F -- "$expected" "$work/out.log")"
 
   # Now a real file, then "Save As" to a name without extension, which gets .cfg.
-  press_open
+  open_dialog
   enter_name Open "$winpath\\in.cfg"
-  click_save_as
+  # A click that comes while the program is still busy can be lost.
+  until_done "wait_for '^Save As\$' 120 >/dev/null" click_on_window 72 400 ||
+    fail "clicking \"Save As\" opened no save dialog"
   enter_name 'Save As' "$winpath\\out"
   for _ in $(seq 600); do [ -s "$files/out.cfg" ] && break; sleep 0.25; done
   [ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
