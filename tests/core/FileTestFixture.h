@@ -1,0 +1,140 @@
+#pragma once
+
+// What the load and save tests share: small files made in the test, a file system whose
+// calls can be made to fail, and a fresh folder per test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cfgfile/ConfigFile.h"
+#include "cfgfile/Messages.h"
+
+namespace filetest {
+
+namespace fs = std::filesystem;
+using cfgfile::FileError;
+using cfgfile::Save;
+using cfgfile::SourceFile;
+using namespace std::literals;
+
+inline constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+inline std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void Write(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+inline std::string Load(const fs::path& path, std::size_t capacity = kNoLimit,
+                        sys::FileSystem& system = sys::FileSystem::Real()) {
+  return SourceFile(path, system).ReadAll(capacity);
+}
+
+// The message of the FileError that `action` throws; fails the test when it throws none.
+inline std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "no FileError";
+  return {};
+}
+
+inline std::string OpenMessage(const fs::path& path, const char* reason) {
+  return "Impossible d'ouvrir le fichier \"" + path.string() + "\". " + reason;
+}
+
+inline std::string CreateMessage(const fs::path& path, const char* reason) {
+  return "Impossible de créer le fichier \"" + path.string() + "\". " + reason;
+}
+
+// Every byte value, line breaks and NUL included, as CR LF text.
+inline std::string EveryByte() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) {
+    if (b == '\r' || b == '\n') continue;
+    bytes.push_back(static_cast<char>(b));
+    if (b % 16 == 0) bytes += "\r\n";
+  }
+  return bytes;
+}
+
+// A file system whose calls can be made to fail or to do less than asked.
+class FaultyFileSystem : public sys::FileSystem {
+ public:
+  std::size_t maxPerCall = kNoLimit;
+  long long failWriteAfter = -1;  // bytes written before a write fails; -1 never
+  bool failRead = false;
+  std::uint64_t claimedSize = 0;  // a size to report instead of the real one; 0 none
+
+  bool Info(Handle file, sys::FileInfo& info) override {
+    if (!FileSystem::Info(file, info)) return false;
+    if (claimedSize) info.size = claimedSize;
+    return true;
+  }
+
+  long long Read(Handle file, char* buffer, std::size_t size) override {
+    if (failRead) return errno = EIO, -1;
+    return FileSystem::Read(file, buffer, std::min(size, maxPerCall));
+  }
+  long long Write(Handle file, const char* buffer, std::size_t size) override {
+    size = std::min(size, maxPerCall);
+    if (failWriteAfter >= 0) {
+      if (written_ >= failWriteAfter) return errno = ENOSPC, -1;
+      size = std::min<std::size_t>(size, std::size_t(failWriteAfter - written_));
+    }
+    const long long put = FileSystem::Write(file, buffer, size);
+    if (put > 0) written_ += put;
+    return put;
+  }
+
+ private:
+  long long written_ = 0;
+};
+
+class ConfigFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C");
+    char pattern[] = "/tmp/tarnwick-cfg-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    oldMask_ = umask(022);
+  }
+  void TearDown() override {
+    umask(oldMask_);
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  // The names in the folder, to see that nothing was left behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static bool IsRoot() { return geteuid() == 0; }
+
+  fs::path dir_;
+  mode_t oldMask_ = 0;
+};
+
+}  // namespace filetest
