@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,10 @@ class SourceFile {
   // Throws the open message when the file cannot be opened or is not a regular file.
   explicit SourceFile(const std::string& path, sys::FileSystem& system = sys::FileSystem::Real());
 
-  // The whole file as it is at this moment, in one buffer. A file larger than `capacity`
-  // bytes, or one there is no memory for, is refused with the capacity message.
+  // The whole file as it is at this moment, in one buffer: as many bytes as its size says,
+  // or, where the size reads 0 (files that the system makes as they are read, in /proc and
+  // /sys), everything up to its end. A file larger than `capacity` bytes, or one there is no
+  // memory for, is refused with the capacity message.
   std::string ReadAll(std::size_t capacity);
   // The same with its line breaks made CR LF; the capacity message also when there is no
   // memory for that.
@@ -27,16 +30,21 @@ class SourceFile {
 
  private:
   [[noreturn]] void FailToOpen() const;
+  std::string ReadSize(std::uint64_t size, std::size_t capacity);
+  std::string ReadToEnd(std::size_t capacity);
 
   sys::FileSystem& system_;
   std::string path_;
   sys::File file_;
 };
 
-// Writes `text` to `path` exactly as it is. The old content is replaced in one step, so a
-// failure leaves it whole, except where only writing in place keeps what the user relies on:
-// a symbolic link, a file with other hard links, a device, a file of another owner or group,
-// or a folder where no new file can be made.
+// Writes `text` to `path` exactly as it is. A complete copy, flushed, that carries the old
+// file's owner, permissions and extended attributes replaces the old content in one step, so
+// a failure leaves it whole. Only where that cannot keep what the user relies on is the file
+// written in place: a symbolic link, a file with other hard links, a device, a file whose
+// owner or attributes a copy cannot take, a folder that refuses new files, or a file that
+// nothing can be moved over (a mount point). In place, the room for the text is secured
+// first, so that a full disk leaves the old bytes as they were.
 void Save(const std::string& path, std::string_view text,
           sys::FileSystem& system = sys::FileSystem::Real());
 

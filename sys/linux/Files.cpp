@@ -1,12 +1,19 @@
 #include "sys/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace sys {
@@ -17,6 +24,17 @@ namespace {
 // that lock too, and is refused at once instead of waiting.
 bool LockOrClose(int fd, int operation) {
   if (flock(fd, operation | LOCK_NB) == 0) return true;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return false;
+}
+
+// Opened without waiting, a file is then written as any other: a pipe's reader is waited
+// for instead of the write failing once the pipe is full.
+bool BlockingOrClose(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return true;
   const int error = errno;
   ::close(fd);
   errno = error;
@@ -37,6 +55,66 @@ void Fill(const struct stat& status, FileInfo& info) {
   info.owner = status.st_uid;
   info.group = status.st_gid;
   info.permissions = status.st_mode & 07777;
+}
+
+// The folder of `target` with its final slash ("" for the current folder), and its name.
+std::pair<std::string, std::string> FolderAndName(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return {std::string(), target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
+// A hidden name beside `target` ending in "XXXXXX", named after the target so that a
+// leftover says what it was.
+std::string HiddenPattern(const std::string& target) {
+  const auto [folder, name] = FolderAndName(target);
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  if (pattern.size() - folder.size() > NAME_MAX) pattern = folder + ".tarnwick.XXXXXX";
+  return pattern;
+}
+
+// `pattern` with its final "XXXXXX" made random.
+std::string RandomName(std::string pattern) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+    // Without the system's randomness, the clock and the process tell tries apart.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const unsigned long long mixed =
+        static_cast<unsigned long long>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ getpid();
+    for (std::size_t i = 0; i < sizeof random; ++i) random[i] = (mixed >> (8 * i)) & 0xFF;
+  }
+  for (std::size_t i = 0; i < sizeof random; ++i)
+    pattern[pattern.size() - sizeof random + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+  return pattern;
+}
+
+// Gives the unnamed file `fd` a hidden name beside `target`, in `name`.
+bool NameUnnamed(int fd, const std::string& target, std::string& name) {
+  const std::string pattern = HiddenPattern(target);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = RandomName(pattern);
+    int result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, the descriptor itself, which older systems allow to privileged users only.
+    if (result != 0 && errno == ENOENT)
+      result = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (result == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  name.clear();
+  return false;
+}
+
+// Puts `from` in the place of `to`; on failure `from` is removed, the error kept.
+bool RenameOrRemove(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int error = errno;
+  ::unlink(from.c_str());
+  errno = error;
+  return false;
 }
 
 }  // namespace
@@ -62,22 +140,26 @@ FileSystem::Handle FileSystem::OpenForWriting(const std::string& path, bool& cre
     created = fd >= 0;
   }
   if (fd < 0) return kInvalid;
-  if (!LockOrClose(fd, LOCK_EX)) {
+  if (!LockOrClose(fd, LOCK_EX) || !BlockingOrClose(fd)) {
+    const int error = errno;
     if (created) ::unlink(path.c_str());
     created = false;
+    errno = error;
     return kInvalid;
   }
   return fd;
 }
 
 FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path) {
-  const std::size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Hidden, and named after the target so that a leftover says what it was.
-  std::string pattern = folder + "." + name + ".XXXXXX";
-  if (pattern.size() - folder.size() > NAME_MAX) pattern = folder + ".tarnwick.XXXXXX";
+  path.clear();
+  const std::string folder = FolderAndName(target).first;
+  // Unnamed until it replaces the target, so that a program killed meanwhile leaves nothing.
+  const int unnamed =
+      ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+  // EISDIR or EOPNOTSUPP: the system or this file system cannot make unnamed files.
+  if (errno != EISDIR && errno != EOPNOTSUPP) return kInvalid;
+  const std::string pattern = HiddenPattern(target);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -114,16 +196,49 @@ long long FileSystem::Write(Handle file, const char* buffer, std::size_t size) {
   }
 }
 
-bool FileSystem::Truncate(Handle file) { return ::ftruncate(file, 0) == 0; }
+bool FileSystem::Reserve(Handle file, std::uint64_t size) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return false;
+  // Past the file-size limit, writing over the old bytes would stop halfway.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur)
+    return errno = EFBIG, false;
+  if (size > std::uint64_t(std::numeric_limits<off_t>::max())) return errno = EFBIG, false;
+  if (size == 0 || ::fallocate(file, 0, 0, off_t(size)) == 0) return true;
+  bool reserved = false;
+  if (errno == EOPNOTSUPP) {
+    // A file system that cannot allocate ahead: zeros written past the end take the room.
+    const std::vector<char> zeros(std::size_t{1} << 16);
+    off_t at = status.st_size;
+    while (at < off_t(size)) {
+      const ssize_t put =
+          ::pwrite(file, zeros.data(), std::min<std::uint64_t>(zeros.size(), size - at), at);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;
+      at += put;
+    }
+    reserved = at >= off_t(size);
+  }
+  if (reserved) return true;
+  // What was allocated before the failure may have lengthened the file.
+  const int error = errno;
+  ::ftruncate(file, status.st_size);
+  errno = error;
+  return false;
+}
 
-bool FileSystem::SetPermissions(Handle file, std::uint32_t permissions) {
-  return ::fchmod(file, permissions) == 0;
+bool FileSystem::Truncate(Handle file, std::uint64_t size) {
+  return ::ftruncate(file, off_t(size)) == 0;
 }
 
 bool FileSystem::Flush(Handle file) { return ::fsync(file) == 0; }
 
-bool FileSystem::Replace(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+bool FileSystem::Replace(Handle file, const std::string& from, const std::string& to) {
+  if (!from.empty()) return ::rename(from.c_str(), to.c_str()) == 0;
+  // A file has no name of its own to rename: it gets a hidden one for this one step.
+  std::string name;
+  return NameUnnamed(int(file), to, name) && RenameOrRemove(name, to);
 }
 
 bool FileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -138,6 +253,37 @@ std::string FileSystem::FullPath(const std::string& path) {
   const std::string folder = buffer[0] == '/' ? buffer.data() : "/";
   errno = error;
   return LexicalFullPath(path, folder);
+}
+
+bool IsRefusal(DWORD code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+bool IsUnmovable(DWORD code) { return code == EBUSY || code == EXDEV; }
+
+// The signal that the limit sends is blocked on this thread meanwhile, and the one that
+// arrived is taken off before the mask returns, so the write fails with EFBIG instead.
+FileSizeLimitAsError::FileSizeLimitAsError() {
+  const int error = errno;
+  sigset_t limit;
+  sigemptyset(&limit);
+  sigaddset(&limit, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &limit, &previous_);
+  sigset_t pending;
+  wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+  errno = error;
+}
+
+FileSizeLimitAsError::~FileSizeLimitAsError() {
+  const int error = errno;
+  sigset_t limit;
+  sigemptyset(&limit);
+  sigaddset(&limit, SIGXFSZ);
+  sigset_t pending;
+  if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+    const timespec now{};
+    sigtimedwait(&limit, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  errno = error;
 }
 
 std::string LexicalFullPath(std::string_view path, std::string_view currentFolder) {

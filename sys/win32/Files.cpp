@@ -172,18 +172,43 @@ long long FileSystem::Write(Handle file, const char* buffer, std::size_t size) {
   return put;
 }
 
-bool FileSystem::Truncate(Handle file) {
-  const LARGE_INTEGER start{};
-  return ::SetFilePointerEx(ToSystem(file), start, nullptr, FILE_BEGIN) &&
-         ::SetEndOfFile(ToSystem(file));
+// Lengthening a file allocates its room at once; a failure sets the end back where it was.
+bool FileSystem::Reserve(Handle file, std::uint64_t size) {
+  const HANDLE handle = ToSystem(file);
+  LARGE_INTEGER old{};
+  if (!::GetFileSizeEx(handle, &old)) return false;
+  if (size <= std::uint64_t(old.QuadPart)) return true;
+  if (Truncate(file, size)) return true;
+  const DWORD error = ::GetLastError();
+  Truncate(file, std::uint64_t(old.QuadPart));
+  ::SetLastError(error);
+  return false;
 }
 
-// Windows files have no permission bits: access is the folder's and the file's access lists.
-bool FileSystem::SetPermissions(Handle, std::uint32_t) { return true; }
+// Moves the end of the file, and leaves the position where it was.
+bool FileSystem::Truncate(Handle file, std::uint64_t size) {
+  const HANDLE handle = ToSystem(file);
+  const LARGE_INTEGER zero{};
+  LARGE_INTEGER position{}, end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT) ||
+      !::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN))
+    return false;
+  const bool cut = ::SetEndOfFile(handle);
+  const DWORD error = ::GetLastError();
+  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  ::SetLastError(error);
+  return cut;
+}
+
+// Windows files have no owner or permission bits to carry: access is the folder's and the
+// file's access lists.
+bool FileSystem::CopyAttributes(Handle, Handle) { return true; }
 
 bool FileSystem::Flush(Handle file) { return ::FlushFileBuffers(ToSystem(file)); }
 
-bool FileSystem::Replace(const std::string& from, const std::string& to) {
+// The copy always has a name here.
+bool FileSystem::Replace(Handle, const std::string& from, const std::string& to) {
   CloseTarget(to);
   return ::MoveFileExA(from.c_str(), to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -213,6 +238,16 @@ std::string FileSystem::FullPath(const std::string& path) {
   ::SetLastError(error);
   return path;
 }
+
+bool IsRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+
+// Replace closes the target before it moves the copy, so writing in place cannot follow a
+// failed move: every failure of it is the save's.
+bool IsUnmovable(DWORD) { return false; }
+
+// No signal ends a program at a size limit here.
+FileSizeLimitAsError::FileSizeLimitAsError() = default;
+FileSizeLimitAsError::~FileSizeLimitAsError() = default;
 
 void File::Close() {
   if (handle_ == FileSystem::kInvalid) return;

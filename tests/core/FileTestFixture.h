@@ -84,6 +84,45 @@ class FaultyFileSystem : public sys::FileSystem {
   long long failWriteAfter = -1;  // bytes written before a write fails; -1 never
   bool failRead = false;
   std::uint64_t claimedSize = 0;  // a size to report instead of the real one; 0 none
+  // The error each of these calls fails with, doing nothing; 0 none.
+  int failTemporary = 0;
+  int failReserve = 0;
+  int failFlush = 0;
+  int failReplace = 0;
+  bool failCopyAttributes = false;
+  // Named copies, as on a file system that cannot make unnamed files.
+  bool namedCopies = false;
+  // Called with "write", "flush" or "replace" before each such call, to look at the folder
+  // meanwhile or to end the process there.
+  std::function<void(std::string_view step)> beforeStep;
+
+  Handle CreateTemporaryBeside(const std::string& target, std::string& path) override {
+    if (failTemporary) return errno = failTemporary, kInvalid;
+    if (!namedCopies) return FileSystem::CreateTemporaryBeside(target, path);
+    std::string pattern =
+        fs::path(target).replace_filename("." + fs::path(target).filename().string() + ".XXXXXX");
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) path = pattern;
+    return fd;
+  }
+  bool Reserve(Handle file, std::uint64_t size) override {
+    if (failReserve) return errno = failReserve, false;
+    return FileSystem::Reserve(file, size);
+  }
+  bool CopyAttributes(Handle original, Handle copy) override {
+    if (failCopyAttributes) return errno = EPERM, false;
+    return FileSystem::CopyAttributes(original, copy);
+  }
+  bool Flush(Handle file) override {
+    if (beforeStep) beforeStep("flush");
+    if (failFlush) return errno = failFlush, false;
+    return FileSystem::Flush(file);
+  }
+  bool Replace(Handle file, const std::string& from, const std::string& to) override {
+    if (beforeStep) beforeStep("replace");
+    if (failReplace) return errno = failReplace, false;
+    return FileSystem::Replace(file, from, to);
+  }
 
   bool Info(Handle file, sys::FileInfo& info) override {
     if (!FileSystem::Info(file, info)) return false;
@@ -96,6 +135,7 @@ class FaultyFileSystem : public sys::FileSystem {
     return FileSystem::Read(file, buffer, std::min(size, maxPerCall));
   }
   long long Write(Handle file, const char* buffer, std::size_t size) override {
+    if (beforeStep) beforeStep("write");
     size = std::min(size, maxPerCall);
     if (failWriteAfter >= 0) {
       if (written_ >= failWriteAfter) return errno = ENOSPC, -1;

@@ -1,14 +1,156 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <thread>
 
 #include "FileTestFixture.h"
 
 namespace {
 
 using namespace filetest;
+
+const std::string kWriteFailed = "Erreur d'écriture dans le flux";
+
+ino_t Inode(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+// The text of a save: "saved", or the message it failed with.
+std::string Outcome(const std::function<void()>& save) {
+  try {
+    save();
+    return "saved";
+  } catch (const FileError& error) {
+    return error.what();
+  }
+}
+
+// `count` bytes of CR LF lines.
+std::string Lines(std::size_t count) {
+  std::string text;
+  while (text.size() < count) text += "key_" + std::to_string(text.size()) + " = value\r\n";
+  text.resize(count);
+  return text;
+}
+
+struct ChildEnd {
+  bool killed = false;  // ended by a signal rather than by its own exit
+  std::string output;
+};
+
+// Runs `action` in a child process and waits for it; what it returns comes back.
+ChildEnd InChild(const std::function<std::string()>& action) {
+  int pipeEnds[2];
+  EXPECT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    const std::string output = action();
+    const ssize_t put = write(pipeEnds[1], output.data(), output.size());
+    _exit(put == ssize_t(output.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  ChildEnd end;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    end.output.append(buffer, std::size_t(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  end.killed = WIFSIGNALED(status);
+  return end;
+}
+
+// File systems mounted for one test, seen by this process only, unmounted at its end.
+class Mounts {
+ public:
+  Mounts() = default;
+  Mounts(const Mounts&) = delete;
+  Mounts& operator=(const Mounts&) = delete;
+  ~Mounts() {
+    for (auto point = points_.rbegin(); point != points_.rend(); ++point)
+      umount2(point->c_str(), MNT_DETACH);
+  }
+  // False where the system does not let this process mount.
+  bool Tmpfs(const fs::path& where, const char* options) {
+    return Own() && Add(mount("tarnwick-test", where.c_str(), "tmpfs", 0, options), where);
+  }
+  bool Bind(const fs::path& from, const fs::path& where) {
+    return Own() && Add(mount(from.c_str(), where.c_str(), nullptr, MS_BIND, nullptr), where);
+  }
+
+ private:
+  // The process's own view of the mounts, so that nothing it mounts is seen outside it.
+  static bool Own() {
+    static const bool own = unshare(CLONE_NEWNS) == 0 &&
+                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return own;
+  }
+  bool Add(int result, const fs::path& where) {
+    if (result != 0) return false;
+    points_.push_back(where);
+    return true;
+  }
+  std::vector<fs::path> points_;
+};
+
+// Fills the file system of `path` with a file of that name until no byte more fits.
+void Fill(const fs::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  EXPECT_EQ(errno, ENOSPC);
+  close(fd);
+}
+
+std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+  char value[4096];
+  const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, std::size_t(size));
+}
+
+bool SetAttribute(const fs::path& path, const char* name, std::string_view value) {
+  return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// An access list as the system stores it in an extended attribute.
+struct AclEntry {
+  std::uint16_t tag;  // 1 owner, 2 a user, 4 owning group, 8 a group, 0x10 mask, 0x20 others
+  std::uint16_t permissions;
+  std::uint32_t id = 0xFFFFFFFF;
+};
+std::string AclBytes(std::initializer_list<AclEntry> entries) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(char((value >> (8 * i)) & 0xFF));
+  };
+  put(2, 4);
+  for (const AclEntry& entry : entries) {
+    put(entry.tag, 2);
+    put(entry.permissions, 2);
+    put(entry.id, 4);
+  }
+  return bytes;
+}
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
 
 TEST_F(ConfigFileTest, SavesAndLoadsBackByteForByte) {
   const std::string cases[] = {"a", "a\r\nb", "a\r\nb\r\n", "\0\r\n\0"s, EveryByte()};
@@ -131,6 +273,315 @@ TEST_F(ConfigFileTest, LinksKeepTheirIdentity) {
   EXPECT_EQ(Contents(dir_ / "real.cfg"), "both names");
   EXPECT_EQ(fs::hard_link_count(dir_ / "real.cfg"), inode);
   EXPECT_EQ(Names(), (std::vector<std::string>{"link.cfg", "other.cfg", "real.cfg"}));
+}
+
+// Every way to writing in place secures the room first: when it cannot, the old bytes stay.
+TEST_F(ConfigFileTest, WritingInPlaceWithoutRoomLeavesTheOldBytes) {
+  const std::string old = "old content\r\nkept\r\n";
+  struct Case {
+    const char* why;
+    std::function<void(FaultyFileSystem&)> make;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [](FaultyFileSystem&) {}, "link.cfg"},
+      {"a second hard link", [](FaultyFileSystem&) {}, "other.cfg"},
+      {"a folder refusing new files", [](FaultyFileSystem& s) { s.failTemporary = EACCES; },
+       "real.cfg"},
+      {"attributes a copy cannot take", [](FaultyFileSystem& s) { s.failCopyAttributes = true; },
+       "real.cfg"},
+      {"a target nothing moves over", [](FaultyFileSystem& s) { s.failReplace = EBUSY; },
+       "real.cfg"},
+  };
+  Write(dir_ / "real.cfg", old);
+  fs::create_symlink("real.cfg", dir_ / "link.cfg");
+  fs::create_hard_link(dir_ / "real.cfg", dir_ / "other.cfg");
+  for (const Case& c : cases) {
+    FaultyFileSystem system;
+    c.make(system);
+    system.failReserve = ENOSPC;
+    EXPECT_EQ(Outcome([&] { Save(dir_ / c.name, Lines(100000), system); }), kWriteFailed) << c.why;
+    EXPECT_EQ(Contents(dir_ / "real.cfg"), old) << c.why;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"link.cfg", "other.cfg", "real.cfg"}));
+}
+
+// On a disk really full: the text does not fit, and the old one is still there.
+TEST_F(ConfigFileTest, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
+  const fs::path disk = dir_ / "disk";
+  fs::create_directory(disk);
+  Mounts mounts;
+  if (!mounts.Tmpfs(disk, "size=256k"))
+    GTEST_SKIP() << "this process may not mount a small file system to fill";
+  const std::string old = Lines(20000);
+  Write(disk / "real.cfg", old);
+  fs::create_symlink("real.cfg", disk / "link.cfg");
+  fs::create_hard_link(disk / "real.cfg", disk / "other.cfg");
+  Fill(disk / "filler");
+  for (const char* name : {"link.cfg", "other.cfg"}) {
+    EXPECT_EQ(Outcome([&] { Save(disk / name, Lines(100000)); }), kWriteFailed) << name;
+    EXPECT_EQ(Contents(disk / "real.cfg"), old) << name;
+  }
+  // A shorter text needs no more room: it is written.
+  Save(disk / "link.cfg", "short\r\n");
+  EXPECT_EQ(Contents(disk / "other.cfg"), "short\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(disk)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "link.cfg", "other.cfg", "real.cfg"}));
+}
+
+// Writing in place gives exactly the new bytes, longer or shorter, and is made durable.
+TEST_F(ConfigFileTest, WritingInPlaceGivesTheExactBytesAndFlushes) {
+  Write(dir_ / "real.cfg", "old");
+  fs::create_symlink("real.cfg", dir_ / "link.cfg");
+  for (const std::string& bytes : {Lines(70000), "\0\r\n"s, EveryByte(), ""s}) {
+    Save(dir_ / "link.cfg", bytes);
+    EXPECT_EQ(Contents(dir_ / "real.cfg"), bytes);
+  }
+  FaultyFileSystem system;
+  system.failFlush = EIO;
+  EXPECT_EQ(Outcome([&] { Save(dir_ / "link.cfg", "text", system); }), kWriteFailed);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.cfg"));
+}
+
+// Only a refusal of new files leads to writing in place; a want of room or of descriptors
+// fails the save, with its reason, and leaves the old file as it was.
+TEST_F(ConfigFileTest, ACopyThatCannotBeMadeForWantOfRoomFailsTheSave) {
+  struct Case {
+    int error;
+    const char* outcome;  // nullptr: written in place
+  };
+  const Case cases[] = {
+      {EACCES, nullptr},
+      {EPERM, nullptr},
+      {EROFS, nullptr},
+      {ENOSPC, "No space left on device"},
+      {EDQUOT, "Disk quota exceeded"},
+      {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files in system"},
+  };
+  for (const Case& c : cases) {
+    Write(dir_ / "a.cfg", "old content");
+    const ino_t inode = Inode(dir_ / "a.cfg");
+    FaultyFileSystem system;
+    system.failTemporary = c.error;
+    const std::string outcome = Outcome([&] { Save(dir_ / "a.cfg", "new", system); });
+    if (c.outcome) {
+      EXPECT_EQ(outcome, CreateMessage(dir_ / "a.cfg", c.outcome)) << c.error;
+      EXPECT_EQ(Contents(dir_ / "a.cfg"), "old content") << c.error;
+    } else {
+      EXPECT_EQ(outcome, "saved") << c.error;
+      EXPECT_EQ(Contents(dir_ / "a.cfg"), "new") << c.error;
+      EXPECT_EQ(Inode(dir_ / "a.cfg"), inode) << c.error;
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << c.error;
+  }
+}
+
+// A folder whose file system has no inode left takes no copy: the save fails, the file kept.
+TEST_F(ConfigFileTest, NoInodeLeftFailsTheSaveAndKeepsTheFile) {
+  const fs::path disk = dir_ / "disk";
+  fs::create_directory(disk);
+  Mounts mounts;
+  if (!mounts.Tmpfs(disk, "nr_inodes=2"))
+    GTEST_SKIP() << "this process may not mount a file system with few inodes";
+  Write(disk / "a.cfg", "old content");
+  ASSERT_LT(open((disk / "b.cfg").c_str(), O_WRONLY | O_CREAT, 0600), 0);
+  ASSERT_EQ(errno, ENOSPC);
+  EXPECT_EQ(MessageOf([&] { Save(disk / "a.cfg", "new"); }),
+            CreateMessage(disk / "a.cfg", "No space left on device"));
+  EXPECT_EQ(Contents(disk / "a.cfg"), "old content");
+}
+
+// A target that nothing can be moved over is written in place; another failure to move
+// fails the save. No copy is left either way.
+TEST_F(ConfigFileTest, ATargetThatCannotBeReplacedIsWrittenInPlace) {
+  struct Case {
+    int error;
+    bool namedCopies;
+    const char* outcome;
+    const char* contents;
+  };
+  const Case cases[] = {
+      {EBUSY, false, "saved", "new"},
+      {EXDEV, false, "saved", "new"},
+      {EBUSY, true, "saved", "new"},
+      {EIO, false, kWriteFailed.c_str(), "old content, longer"},
+      {EIO, true, kWriteFailed.c_str(), "old content, longer"},
+  };
+  for (const Case& c : cases) {
+    Write(dir_ / "a.cfg", "old content, longer");
+    FaultyFileSystem system;
+    system.failReplace = c.error;
+    system.namedCopies = c.namedCopies;
+    EXPECT_EQ(Outcome([&] { Save(dir_ / "a.cfg", "new", system); }), c.outcome) << c.error;
+    EXPECT_EQ(Contents(dir_ / "a.cfg"), c.contents) << c.error;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << c.error;
+  }
+}
+
+// A file mounted over another name, as in containers, is saved through that name.
+TEST_F(ConfigFileTest, AFileMountedOverAnotherIsSavedInPlace) {
+  Write(dir_ / "outside.cfg", "old content, longer");
+  Write(dir_ / "a.cfg", "hidden below");
+  Mounts mounts;
+  if (!mounts.Bind(dir_ / "outside.cfg", dir_ / "a.cfg"))
+    GTEST_SKIP() << "this process may not mount a file over another";
+  ASSERT_EQ(rename((dir_ / "outside.cfg").c_str(), (dir_ / "a.cfg").c_str()), -1);
+  ASSERT_EQ(errno, EBUSY);
+  Save(dir_ / "a.cfg", "new\r\n");
+  EXPECT_EQ(Contents(dir_ / "outside.cfg"), "new\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.cfg", "outside.cfg"}));
+}
+
+// The copy that replaces a file carries its owner, group, permission bits and every extended
+// attribute, and nothing that the file lacked.
+TEST_F(ConfigFileTest, TheReplacementCarriesTheOldFilesAttributes) {
+  Write(dir_ / "probe", "");
+  if (!SetAttribute(dir_ / "probe", "user.probe", "1"))
+    GTEST_SKIP() << "the file system here has no extended attributes: " << strerror(errno);
+  fs::remove(dir_ / "probe");
+
+  // Other owners and trusted attributes are for root alone.
+  const uid_t owner = IsRoot() ? 1234 : geteuid();
+  const gid_t group = IsRoot() ? 5678 : getegid();
+  Write(dir_ / "a.cfg", "old");
+  ASSERT_EQ(chown((dir_ / "a.cfg").c_str(), owner, group), 0);
+  ASSERT_EQ(chmod((dir_ / "a.cfg").c_str(), 06640), 0);
+  ASSERT_TRUE(SetAttribute(dir_ / "a.cfg", "user.note", "kept\0value"s));
+  if (IsRoot()) {
+    ASSERT_TRUE(SetAttribute(dir_ / "a.cfg", "trusted.mark", "x"));
+  }
+  const ino_t inode = Inode(dir_ / "a.cfg");
+  Save(dir_ / "a.cfg", "new");
+  struct stat status {};
+  ASSERT_EQ(stat((dir_ / "a.cfg").c_str(), &status), 0);
+  EXPECT_NE(status.st_ino, inode) << "replaced, not written in place";
+  EXPECT_EQ(status.st_uid, owner);
+  EXPECT_EQ(status.st_gid, group);
+  EXPECT_EQ(status.st_mode & 07777, 06640u);
+  EXPECT_EQ(Attribute(dir_ / "a.cfg", "user.note"), "kept\0value"s);
+  if (IsRoot()) {
+    EXPECT_EQ(Attribute(dir_ / "a.cfg", "trusted.mark"), "x");
+  }
+  EXPECT_EQ(Contents(dir_ / "a.cfg"), "new");
+}
+
+// The access list goes with the file, so no group gains write access from the mask, and a
+// list the folder hands down never reaches a file that had none.
+TEST_F(ConfigFileTest, TheReplacementKeepsTheAccessListAndGainsNone) {
+  Write(dir_ / "probe", "");
+  const std::string probe = AclBytes({{1, 6}, {4, 4}, {0x20, 0}});
+  if (!SetAttribute(dir_ / "probe", kAccessAcl, probe))
+    GTEST_SKIP() << "the file system here has no access lists: " << strerror(errno);
+  fs::remove(dir_ / "probe");
+
+  // The owning group may read; a named user may write, which makes the mask, and so the
+  // group bits, read and write.
+  const std::string shared = AclBytes({{1, 6}, {2, 6, 1234}, {4, 4}, {0x10, 6}, {0x20, 0}});
+  Write(dir_ / "shared.cfg", "old");
+  ASSERT_TRUE(SetAttribute(dir_ / "shared.cfg", kAccessAcl, shared));
+  const auto before = Attribute(dir_ / "shared.cfg", kAccessAcl);
+  ASSERT_EQ(fs::status(dir_ / "shared.cfg").permissions(), fs::perms(0660));
+  const ino_t sharedInode = Inode(dir_ / "shared.cfg");
+  Save(dir_ / "shared.cfg", "new");
+  EXPECT_NE(Inode(dir_ / "shared.cfg"), sharedInode) << "replaced, not written in place";
+  EXPECT_EQ(Attribute(dir_ / "shared.cfg", kAccessAcl), before);
+  EXPECT_EQ(fs::status(dir_ / "shared.cfg").permissions(), fs::perms(0660));
+
+  // A private file made before the folder handed a list down stays private.
+  Write(dir_ / "private.cfg", "secret");
+  fs::permissions(dir_ / "private.cfg", fs::perms(0600));
+  ASSERT_TRUE(SetAttribute(dir_, kDefaultAcl,
+                           AclBytes({{1, 7}, {2, 4, 1234}, {4, 5}, {0x10, 5}, {0x20, 5}})));
+  Save(dir_ / "private.cfg", "still secret");
+  EXPECT_EQ(Attribute(dir_ / "private.cfg", kAccessAcl), std::nullopt);
+  EXPECT_EQ(fs::status(dir_ / "private.cfg").permissions(), fs::perms(0600));
+  EXPECT_EQ(Contents(dir_ / "private.cfg"), "still secret");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"private.cfg", "shared.cfg"}));
+}
+
+// Past the file-size limit a save fails with the write message; the program goes on, and
+// nothing is left behind.
+TEST_F(ConfigFileTest, TheFileSizeLimitFailsTheSaveAndTheProgramGoesOn) {
+  struct Case {
+    const char* name;
+    const char* old;  // nullptr: no file before
+  };
+  const Case cases[] = {{"new.cfg", nullptr}, {"a.cfg", "old content"}, {"link.cfg", nullptr}};
+  Write(dir_ / "a.cfg", "old content");
+  fs::create_symlink("a.cfg", dir_ / "link.cfg");
+  for (const Case& c : cases) {
+    const ChildEnd end = InChild([&] {
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = 4096;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+      const std::string first = Outcome([&] { Save(dir_ / c.name, Lines(10000)); });
+      return first + "|" + Outcome([&] { Save(dir_ / "small.cfg", "small"); });
+    });
+    EXPECT_FALSE(end.killed) << c.name;
+    EXPECT_EQ(end.output, kWriteFailed + "|saved") << c.name;
+    EXPECT_EQ(Contents(dir_ / "a.cfg"), "old content") << c.name;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.cfg", "link.cfg", "small.cfg"})) << c.name;
+    fs::remove(dir_ / "small.cfg");
+  }
+}
+
+// The copy has no name while it is written, so a save killed at any step leaves nothing.
+TEST_F(ConfigFileTest, AKilledSaveLeavesNoCopy) {
+  Write(dir_ / "a.cfg", "old content");
+  FaultyFileSystem watching;
+  watching.maxPerCall = 4096;
+  std::vector<std::vector<std::string>> seen;
+  watching.beforeStep = [&](std::string_view) { seen.push_back(Names()); };
+  Save(dir_ / "a.cfg", Lines(20000), watching);
+  ASSERT_FALSE(seen.empty());
+  for (const auto& names : seen) EXPECT_EQ(names, std::vector<std::string>{"a.cfg"});
+  EXPECT_EQ(Contents(dir_ / "a.cfg"), Lines(20000));
+
+  for (const char* step : {"write", "flush", "replace"}) {
+    Write(dir_ / "a.cfg", "old content");
+    const ChildEnd end = InChild([&] {
+      FaultyFileSystem system;
+      system.maxPerCall = 4096;
+      int writes = 0;
+      system.beforeStep = [&](std::string_view now) {
+        if (now == step && (now != "write" || ++writes == 3)) raise(SIGKILL);
+      };
+      return Outcome([&] { Save(dir_ / "a.cfg", Lines(20000), system); });
+    });
+    EXPECT_TRUE(end.killed) << step;
+    EXPECT_EQ(Contents(dir_ / "a.cfg"), "old content") << step;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << step;
+  }
+}
+
+// Once open, a pipe is written as any file: a reader gets all of a text far larger than the
+// pipe holds.
+TEST_F(ConfigFileTest, APipeWithAReaderGetsTheWholeText) {
+  ASSERT_EQ(mkfifo((dir_ / "pipe.cfg").c_str(), 0644), 0);
+  const int reader = open((dir_ / "pipe.cfg").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // Held open so that the reader sees the end only once the save has closed the pipe.
+  const int holder = open((dir_ / "pipe.cfg").c_str(), O_WRONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  std::string received;
+  std::thread reading([&] {
+    char buffer[8192];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+      received.append(buffer, std::size_t(got));
+  });
+  const std::string text = Lines(300000) + EveryByte();
+  const std::string outcome = Outcome([&] { Save(dir_ / "pipe.cfg", text); });
+  close(holder);
+  reading.join();
+  close(reader);
+  EXPECT_EQ(outcome, "saved");
+  EXPECT_EQ(received.size(), text.size());
+  EXPECT_TRUE(received == text);
 }
 
 }  // namespace

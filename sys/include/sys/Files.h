@@ -5,6 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "sys/Process.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 // The file calls that loading and saving make. Each one reports a failure by its result and
 // leaves the code in the thread's last error (GetLastError). Tests replace single calls of the
 // real file system to make them fail.
@@ -39,8 +45,10 @@ class FileSystem {
   // Takes an exclusive advisory lock, refused at once when another program holds one. Never
   // blocks: a FIFO without a reader is refused.
   virtual Handle OpenForWriting(const std::string& path, bool& created);
-  // Creates a new, empty file next to `target` with a name no other file has, and names it
-  // in `path`.
+  // Creates a new, empty file in the folder of `target`, open to its owner only. Where the
+  // file system allows it, the file has no name until Replace gives it the target's (`path`
+  // is left empty), so that nothing of it remains when the program ends meanwhile; elsewhere
+  // it has a hidden name that no other file has, given in `path`.
   virtual Handle CreateTemporaryBeside(const std::string& target, std::string& path);
 
   virtual bool Info(Handle file, FileInfo& info);
@@ -50,17 +58,50 @@ class FileSystem {
   virtual long long Read(Handle file, char* buffer, std::size_t size);
   // Writes up to `size` bytes; returns how many (the system may take fewer), -1 on failure.
   virtual long long Write(Handle file, const char* buffer, std::size_t size);
-  virtual bool Truncate(Handle file);
-  virtual bool SetPermissions(Handle file, std::uint32_t permissions);
-  // Makes the file's content durable before it replaces another.
+  // Secures the room for the first `size` bytes of a regular file, lengthening it with zeros
+  // where it is shorter, so that writing them over it cannot fail for want of space or of
+  // the file-size limit. On failure the file is left as it was.
+  virtual bool Reserve(Handle file, std::uint64_t size);
+  // Cuts or lengthens the file to `size` bytes.
+  virtual bool Truncate(Handle file, std::uint64_t size);
+  // Gives `copy` what `original` carries besides its content: owner and group, the
+  // permission bits and every extended attribute (the access list among them), and takes
+  // from `copy` any that `original` lacks, such as an access list inherited from the folder.
+  // False when any of it cannot be carried over; the copy is then to be dropped.
+  virtual bool CopyAttributes(Handle original, Handle copy);
+  // Makes the file's content durable.
   virtual bool Flush(Handle file);
-  // Puts `from` in the place of `to` in one step.
-  virtual bool Replace(const std::string& from, const std::string& to);
+  // Puts the file open as `file`, made by CreateTemporaryBeside with the name `from` (empty
+  // when it has none), in the place of `to` in one step. On failure `from` is as it was.
+  virtual bool Replace(Handle file, const std::string& from, const std::string& to);
   virtual bool Remove(const std::string& path);
   virtual void Close(Handle file);
   // `path` made absolute against the current folder as the system's full-path function
   // does it: on the text alone, without following links.
   virtual std::string FullPath(const std::string& path);
+};
+
+// Whether a failure's code says that the system refuses for want of a right or because the
+// place is read-only, rather than for want of room or of another resource.
+bool IsRefusal(DWORD code);
+// Whether a failure's code says that the target cannot be replaced by moving another file
+// there: it is a mount point, or the other file lies on another device.
+bool IsUnmovable(DWORD code);
+
+// While it lives, a write beyond the process's file-size limit fails on this thread with its
+// error, instead of ending the process.
+class FileSizeLimitAsError {
+ public:
+  FileSizeLimitAsError();
+  FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
+  FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
+  ~FileSizeLimitAsError();
+
+ private:
+#ifndef _WIN32
+  sigset_t previous_{};
+  bool wasPending_ = false;
+#endif
 };
 
 // The lexical full path on Linux: "." and ".." parts and repeated slashes resolved against
