@@ -28,8 +28,12 @@ bool AnotherInstanceRunning() {
   while (Process32Next(snapshot, &entry)) {
     const std::string exeFile(entry.szExeFile, ::strnlen(entry.szExeFile, MAX_PATH));
     // This process is in the snapshot too: the first match is normally itself. A process
-    // without a program file has no name, and no name is ever a match.
-    if (!exeFile.empty() && exeFile == FileNameOf(sys::OwnModulePath())) ++count;
+    // without a program file has no name, and no name is ever a match. Only the user's own
+    // processes count, so that no other user can keep this one from starting by running a
+    // program of the same name.
+    if (!exeFile.empty() && exeFile == FileNameOf(sys::OwnModulePath()) &&
+        RunBySameUser(entry.th32ProcessID))
+      ++count;
     if (count >= 2) {
       result = true;
       break;

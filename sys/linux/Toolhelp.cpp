@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -121,6 +122,27 @@ Process Read(const std::string& folder, const char* id) {
 std::string OwnModulePath() {
   std::string path;
   return ExecutablePath(ProcessFolder() + "/self", path) ? path : std::string();
+}
+
+bool RunBySameUser(DWORD processId) {
+  const int error = errno;
+  // A line break before the first line makes every line start alike.
+  const std::string status =
+      "\n" + ReadSmallFile(ProcessFolder() + "/" + std::to_string(processId) + "/status");
+  errno = error;
+  // The system writes "Uid:" and the real, effective, saved and file system user ids, in
+  // this order, each after a tab.
+  constexpr std::string_view kUid = "\nUid:\t";
+  std::size_t at = status.find(kUid);
+  if (at == std::string::npos) return false;
+  at += kUid.size();
+  const char* const first = status.data() + at;
+  const char* const last = status.data() + status.size();
+  unsigned long long uid = 0;
+  const auto [end, failure] = std::from_chars(first, last, uid);
+  if (failure != std::errc() || end == first || (end != last && *end != '\t' && *end != '\n'))
+    return false;
+  return uid == ::getuid();
 }
 
 void UseProcessFolder(std::string folder) {

@@ -1,5 +1,7 @@
 #include "sys/Process.h"
 
+#include "sys/Toolhelp.h"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
@@ -43,22 +45,50 @@ std::string OwnModulePath() {
   }
 }
 
-std::string CurrentUserId() {
+namespace {
+
+// The user that a process's token names, in whole 64-bit words that keep the record's
+// pointers aligned; empty when the token cannot be opened or read.
+std::vector<std::uint64_t> TokenUserOf(HANDLE process) {
   HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-  std::string id;
+  if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
   DWORD size = 0;
   ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  // Whole 64-bit words keep the record's pointers aligned.
   std::vector<std::uint64_t> buffer((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
-  char* text = nullptr;
-  if (size != 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
-      ::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    id = text;
-    ::LocalFree(text);
-  }
+  if (size == 0 || !::GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+    buffer.clear();
   ::CloseHandle(token);
+  return buffer;
+}
+
+PSID SidOf(std::vector<std::uint64_t>& tokenUser) {
+  return reinterpret_cast<TOKEN_USER*>(tokenUser.data())->User.Sid;
+}
+
+}  // namespace
+
+std::string CurrentUserId() {
+  std::vector<std::uint64_t> user = TokenUserOf(::GetCurrentProcess());
+  char* text = nullptr;
+  if (user.empty() || !::ConvertSidToStringSidA(SidOf(user), &text)) return {};
+  std::string id = text;
+  ::LocalFree(text);
   return id;
+}
+
+bool RunBySameUser(DWORD processId) {
+  const DWORD error = ::GetLastError();
+  bool same = false;
+  // The least right that lets a token be asked for, which other users' processes refuse.
+  if (HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)) {
+    std::vector<std::uint64_t> user = TokenUserOf(process);
+    std::vector<std::uint64_t> own = TokenUserOf(::GetCurrentProcess());
+    same = !user.empty() && !own.empty() && ::EqualSid(SidOf(user), SidOf(own));
+    ::CloseHandle(process);
+  }
+  // Asking about other processes is not a failure of the caller's.
+  ::SetLastError(error);
+  return same;
 }
 
 }  // namespace sys

@@ -1,13 +1,19 @@
 #include "InstanceGuard.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
 
 #include "ProcessFolder.h"
+#include "SleepingCopy.h"
+#include "sys/Process.h"
 
 namespace {
+
+// Another user than the one running the tests.
+const uid_t kOther = getuid() + 1;
 
 struct GuardCase {
   const char* what;
@@ -15,7 +21,7 @@ struct GuardCase {
   bool anotherRunning;
 };
 
-TEST(AnotherInstanceRunning, CountsProcessesOfTheSameFileName) {
+TEST(AnotherInstanceRunning, CountsTheUsersProcessesOfTheSameFileName) {
   const GuardCase cases[] = {
       {"alone", [](ProcessFolder&) {}, false},
       {"a copy from the same file", [](ProcessFolder& f) { f.Running("20", "/usr/bin/tarnwick"); },
@@ -24,8 +30,19 @@ TEST(AnotherInstanceRunning, CountsProcessesOfTheSameFileName) {
        [](ProcessFolder& f) { f.Running("20", "/home/u/tools/tarnwick"); }, true},
       {"a copy whose file was deleted",
        [](ProcessFolder& f) { f.Running("20", "/usr/bin/tarnwick (deleted)"); }, true},
-      {"another user's copy",
+      {"a copy whose program file the system hides",
        [](ProcessFolder& f) { f.Unreadable("20", "tarnwick", 'S', "tarnwick"); }, true},
+      {"another user's copy",
+       [](ProcessFolder& f) { f.Unreadable("20", "tarnwick", 'S', "tarnwick", kOther); }, false},
+      {"another user's program of the same name",
+       [](ProcessFolder& f) { f.Running("20", "/home/o/tarnwick", kOther); }, false},
+      {"another user's program of the same name, one of ours besides",
+       [](ProcessFolder& f) {
+         f.Running("20", "/home/o/tarnwick", kOther).Running("21", "/usr/bin/tarnwick");
+       },
+       true},
+      {"a copy whose owner cannot be read",
+       [](ProcessFolder& f) { f.Running("20", "/usr/bin/tarnwick").Status("20", ""); }, false},
       {"a copy that has ended", [](ProcessFolder& f) { f.Unreadable("20", "tarnwick", 'Z', ""); },
        false},
       {"a name in other letter case",
@@ -64,6 +81,21 @@ TEST(AnotherInstanceRunning, FileNameIsWhatFollowsTheLastSlash) {
 }
 
 TEST(AnotherInstanceRunning, TheRealProcessListHoldsThisProgramOnce) {
+  EXPECT_FALSE(AnotherInstanceRunning());
+}
+
+// Real processes of this program's file name: one of this user's is a copy, another user's
+// is not.
+TEST(AnotherInstanceRunning, CountsTheUsersRealProcessesOnly) {
+  const std::string name = FileNameOf(sys::OwnModulePath());
+  {
+    const SleepingCopy ours(name, getuid());
+    ASSERT_TRUE(ours.Started());
+    EXPECT_TRUE(AnotherInstanceRunning());
+  }
+  if (getuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
+  const SleepingCopy theirs(name, SleepingCopy::kNobody);
+  ASSERT_TRUE(theirs.Started());
   EXPECT_FALSE(AnotherInstanceRunning());
 }
 

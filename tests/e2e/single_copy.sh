@@ -84,6 +84,28 @@ ends "$started" || fail "another program named tarnwick did not keep it from sta
 echo "ok - another program of the same file name keeps it from starting"
 kill -9 "${pids[-2]}"
 
+# Another user's program of that name counts for nothing: only root can run one here.
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$work" "$work/other"
+  start setpriv --reuid=65534 --regid=65534 --clear-groups "$work/other/tarnwick" 60
+  theirs=$started
+  for _ in $(seq 200); do
+    [ "$(readlink "/proc/$theirs/exe")" = "$work/other/tarnwick" ] && break
+    sleep 0.05
+  done
+  [ "$(stat -c %u "/proc/$theirs")" -eq 65534 ] || fail "the other user's program did not start"
+  start "$work/a/tarnwick"
+  stays "$started" || fail "another user's program named tarnwick kept it from starting"
+  kill -0 "$theirs" 2>/dev/null || fail "the other user's program ended"
+  echo "ok - another user's program of the same file name does not count"
+  start "$work/a/tarnwick"
+  ends "$started" || fail "a second copy beside another user's program did not end"
+  echo "ok - beside it, a second copy of the user's own still ends"
+  kill -9 "$theirs" "${pids[-2]}"
+else
+  echo "skip - another user's program: only root can start one"
+fi
+
 start "$work/case/Tarnwick" 60
 sleep 0.2
 start "$work/a/tarnwick"

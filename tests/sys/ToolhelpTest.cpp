@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ProcessFolder.h"
+#include "SleepingCopy.h"
 
 namespace {
 
@@ -131,6 +132,54 @@ TEST(ProcessSnapshot, FindsAProgramByTheNameOfItsFile) {
   EXPECT_NE(std::find(entries.begin(), entries.end(),
                       std::make_pair(sys::DWORD(child), std::string("Chosen name.bin"))),
             entries.end());
+}
+
+// A process is the user's when the first of the user ids in its status, the real one, is
+// this process's; whatever cannot be read as that is not the user's.
+TEST(ProcessOwner, IsTheRealUserOfTheStatus) {
+  const std::string own = std::to_string(getuid());
+  const std::string other = std::to_string(getuid() + 1);
+  struct Case {
+    const char* what;
+    std::string status;
+    bool same;
+  };
+  const Case cases[] = {
+      {"the user's", ProcessFolder::UidStatus(getuid()), true},
+      {"another user's", ProcessFolder::UidStatus(getuid() + 1), false},
+      {"the user's, with another user's rights", "Uid:\t" + own + "\t" + other + "\t1\t1\n", true},
+      {"another user's, with the user's rights",
+       "Name:\tx\nUid:\t" + other + "\t" + own + "\t" + own + "\t" + own + "\n", false},
+      {"ids apart by spaces", "Name:\tx\nUid: " + own + " 1 1 1\n", false},
+      {"the last line, without its line break", "Name:\tx\nUid:\t" + own, true},
+      {"no status", "", false},
+      {"no line of user ids", "Name:\tx\nGid:\t" + own + "\n", false},
+      {"user ids not at the start of a line", "Name:\tUid:\t" + own + "\n", false},
+      {"an empty id", "Uid:\t\t" + own + "\n", false},
+      {"an id that is not a number", "Uid:\t" + own + "x\t1\t1\t1\n", false},
+      {"an id beyond 32 bits", "Uid:\t" + std::to_string(getuid() + (1ull << 32)) + "\n", false},
+      {"a negative id", "Uid:\t-" + own + "\n", false},
+  };
+  for (const Case& c : cases) {
+    ProcessFolder folder;
+    folder.Running("20", "/usr/bin/tarnwick").Status("20", c.status);
+    errno = ENOENT;
+    EXPECT_EQ(sys::RunBySameUser(20), c.same) << c.what;
+    EXPECT_EQ(errno, ENOENT) << c.what << ": the last error stays";
+  }
+}
+
+TEST(ProcessOwner, OfRealProcesses) {
+  EXPECT_TRUE(sys::RunBySameUser(sys::DWORD(getpid())));
+  // Above the largest process id the system gives.
+  EXPECT_FALSE(sys::RunBySameUser(0x7fffffff));
+  const SleepingCopy ours("owned copy", getuid());
+  ASSERT_TRUE(ours.Started());
+  EXPECT_TRUE(sys::RunBySameUser(sys::DWORD(ours.Id())));
+  if (getuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
+  const SleepingCopy theirs("owned copy", SleepingCopy::kNobody);
+  ASSERT_TRUE(theirs.Started());
+  EXPECT_FALSE(sys::RunBySameUser(sys::DWORD(theirs.Id())));
 }
 
 }  // namespace

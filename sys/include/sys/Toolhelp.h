@@ -65,3 +65,13 @@ void UseProcessFolder(std::string folder);
 
 }  // namespace sys
 #endif
+
+namespace sys {
+
+// True when process `processId` runs as the user who runs this process: on Linux when its
+// real user id is this process's (read from the same folder as the snapshot), on Windows when
+// its token names this process's user. A process that cannot be opened or asked is not the
+// user's. The last error stays as it was.
+bool RunBySameUser(DWORD processId);
+
+}  // namespace sys
