@@ -1,6 +1,8 @@
 #include "cfgfile/ConfigFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -34,16 +36,18 @@ std::string SourceFile::ReadAll(std::size_t capacity) {
     errno = info.kind == sys::FileInfo::Kind::Folder ? EISDIR : EINVAL;
     FailToOpen();
   }
-  if (info.size > capacity) throw FileError(TooLargeForMemo());
-
-  std::string text;
   try {
-    text.resize(static_cast<std::size_t>(info.size));
+    return info.size == 0 ? ReadToEnd(capacity) : ReadSize(info.size, capacity);
   } catch (const std::bad_alloc&) {
     throw FileError(TooLargeForMemo());
   } catch (const std::length_error&) {
     throw FileError(TooLargeForMemo());
   }
+}
+
+std::string SourceFile::ReadSize(std::uint64_t size, std::size_t capacity) {
+  if (size > capacity) throw FileError(TooLargeForMemo());
+  std::string text(static_cast<std::size_t>(size), '\0');
   std::size_t done = 0;
   while (done < text.size()) {
     const long long got = system_.Read(file_.Handle(), text.data() + done, text.size() - done);
@@ -56,11 +60,35 @@ std::string SourceFile::ReadAll(std::size_t capacity) {
   return text;
 }
 
+std::string SourceFile::ReadToEnd(std::size_t capacity) {
+  // One byte more than the capacity is enough to know that the text is too large; a file that
+  // never ends is not read further.
+  const std::size_t limit = capacity == SIZE_MAX ? capacity : capacity + 1;
+  constexpr std::size_t kFirstRead = 4096;
+  std::string text;
+  std::size_t done = 0;
+  for (;;) {
+    if (done == text.size()) {
+      if (done == limit) break;
+      text.resize(std::min(limit, std::max(kFirstRead, done <= limit / 2 ? done * 2 : limit)));
+    }
+    const long long got = system_.Read(file_.Handle(), text.data() + done, text.size() - done);
+    if (got < 0) FailToOpen();
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (done > capacity) throw FileError(TooLargeForMemo());
+  text.resize(done);
+  return text;
+}
+
 std::string SourceFile::ReadText(std::size_t capacity, const LeadBytes& leadBytes) {
   std::string text = ReadAll(capacity);
   try {
     return NormaliseLineBreaks(std::move(text), leadBytes);
   } catch (const std::bad_alloc&) {
+    throw FileError(TooLargeForMemo());
+  } catch (const std::length_error&) {
     throw FileError(TooLargeForMemo());
   }
 }

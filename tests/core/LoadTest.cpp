@@ -4,11 +4,52 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../AllocationFaults.h"
 #include "FileTestFixture.h"
 
 namespace {
 
 using namespace filetest;
+
+// Files whose size reads 0 while they hold text, as in /proc and /sys.
+class ZeroSizeFileSystem : public FaultyFileSystem {
+ public:
+  bool Info(Handle file, sys::FileInfo& info) override {
+    if (!FaultyFileSystem::Info(file, info)) return false;
+    info.size = 0;
+    return true;
+  }
+};
+
+// A file of size 0 that never ends, and counts what was read of it.
+class EndlessFileSystem : public ZeroSizeFileSystem {
+ public:
+  std::size_t read = 0;
+
+  long long Read(Handle, char* buffer, std::size_t size) override {
+    std::fill_n(buffer, size, 'x');
+    read += size;
+    return static_cast<long long>(size);
+  }
+};
+
+// The text that loading makes of `path`, or the message it fails with.
+struct Outcome {
+  std::string text;
+  std::string message;
+};
+
+Outcome LoadText(const fs::path& path, sys::FileSystem& system) {
+  Outcome outcome;
+  try {
+    outcome.text = SourceFile(path, system).ReadText(kNoLimit, cfgfile::LeadBytes());
+  } catch (const FileError& error) {
+    outcome.message = error.what();
+  } catch (const std::exception& other) {
+    outcome.message = std::string("escaped: ") + other.what();
+  }
+  return outcome;
+}
 
 TEST_F(ConfigFileTest, LoadsEveryByteExactly) {
   const std::string cases[] = {"", "a", "a\r\nb", "a\r\nb\r\n", "\0\0x\0"s, EveryByte()};
@@ -88,6 +129,111 @@ TEST_F(ConfigFileTest, AnUnreadableFileIsRefused) {
   fs::permissions(dir_ / "secret.cfg", fs::perms::none);
   EXPECT_EQ(MessageOf([&] { Load(dir_ / "secret.cfg"); }),
             OpenMessage(dir_ / "secret.cfg", "Permission denied"));
+}
+
+// A file whose size reads 0 is read to its end; the system makes these as they are read.
+TEST_F(ConfigFileTest, AProcFileIsReadToItsEnd) {
+  for (const char* path : {"/proc/version", "/proc/self/cmdline"}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(fs::file_size(path), 0u);
+    const std::string expected = Contents(path);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Load(path), expected);
+    EXPECT_EQ(Load(path, expected.size()), expected);
+    EXPECT_EQ(MessageOf([&] { Load(path, expected.size() - 1); }),
+              "Le texte dépasse la capacité du mémo");
+  }
+}
+
+TEST_F(ConfigFileTest, AFileOfSizeZeroIsReadUpToTheCapacity) {
+  struct Case {
+    std::size_t length;
+    std::size_t capacity;
+    std::size_t maxPerCall;
+    bool fits;
+  };
+  const Case cases[] = {
+      {0, kNoLimit, kNoLimit, true},
+      {0, 0, kNoLimit, true},
+      {1, 0, kNoLimit, false},
+      {1, 1, kNoLimit, true},
+      {4095, 4096, 7, true},
+      {4096, 4096, kNoLimit, true},
+      {4097, 4096, kNoLimit, false},
+      {10000, kNoLimit, 3, true},
+      {10000, 10000, 999, true},
+      {10000, 9999, 999, false},
+      {300000, kNoLimit, kNoLimit, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " bytes, capacity " << c.capacity);
+    std::string bytes;
+    for (std::size_t i = 0; i < c.length; ++i) bytes.push_back(static_cast<char>(i * 7));
+    Write(dir_ / "a.cfg", bytes);
+    ZeroSizeFileSystem system;
+    system.maxPerCall = c.maxPerCall;
+    if (c.fits) {
+      EXPECT_EQ(Load(dir_ / "a.cfg", c.capacity, system), bytes);
+    } else {
+      EXPECT_EQ(MessageOf([&] { Load(dir_ / "a.cfg", c.capacity, system); }),
+                "Le texte dépasse la capacité du mémo");
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, AFileOfSizeZeroThatNeverEndsIsReadOneBytePastTheCapacity) {
+  Write(dir_ / "a.cfg", "");
+  EndlessFileSystem system;
+  EXPECT_EQ(MessageOf([&] { Load(dir_ / "a.cfg", 100000, system); }),
+            "Le texte dépasse la capacité du mémo");
+  EXPECT_EQ(system.read, 100001u);
+}
+
+TEST_F(ConfigFileTest, AReadFailureInAFileOfSizeZeroIsReportedWithItsReason) {
+  Write(dir_ / "a.cfg", "abc");
+  ZeroSizeFileSystem system;
+  system.failRead = true;
+  EXPECT_EQ(MessageOf([&] { Load(dir_ / "a.cfg", kNoLimit, system); }),
+            OpenMessage(dir_ / "a.cfg", "Input/output error"));
+}
+
+// Each large allocation of a load is made to fail in turn, until the load needs no more:
+// every one of them is the capacity message, and the load after them gives the whole text.
+TEST_F(ConfigFileTest, MemoryRunningShortAnywhereInALoadIsTheCapacityMessage) {
+  std::string lines;
+  while (lines.size() < 2 * allocfault::kLarge) lines += "key = value\n";
+  std::string expected = lines;
+  for (std::size_t at = expected.find('\n'); at != std::string::npos;
+       at = expected.find('\n', at + 2))
+    expected.insert(at, 1, '\r');
+  Write(dir_ / "a.cfg", lines);
+
+  FaultyFileSystem sized;
+  ZeroSizeFileSystem unsized;
+  struct Case {
+    const char* name;
+    sys::FileSystem& system;
+    int atLeast;  // reading, making the breaks CR LF; and each time a file of size 0 grows
+  };
+  const Case cases[] = {{"size known", sized, 2}, {"size 0", unsized, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int which = 0;
+    for (;; ++which) {
+      Outcome outcome;
+      {
+        const allocfault::Armed faults(which);
+        outcome = LoadText(dir_ / "a.cfg", c.system);
+      }
+      if (allocfault::failed == 0) {
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_TRUE(outcome.text == expected);
+        break;
+      }
+      EXPECT_EQ(outcome.message, "Le texte dépasse la capacité du mémo") << "allocation " << which;
+    }
+    EXPECT_GE(which, c.atLeast);
+  }
 }
 
 }  // namespace
