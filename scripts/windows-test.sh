@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Windows program and its tests, and runs them under Wine: the tests with their
 # exit codes, then the program itself under Xvfb, driven by a real X input tool.
-# 32-bit Windows code runs through Wine's 32-bit side; where this machine's kernel does not
-# run 32-bit x86 code, qemu-user-static is registered for it with binfmt_misc (root).
-# Under that emulation Wine now and then leaves a thread of the program waiting for ever on
-# its own server (about one load in ten through the file dialogs, never without emulation).
-# So there the 32-bit program is driven through its start, and the same source built for
-# x86_64 is driven through the dialogs too, under Wine's 64-bit side without emulation.
+# The 32-bit program is always built and its file checked. How it is run depends on where
+# 32-bit x86 code runs on this machine:
+# - natively: its tests and every step of the smoke test run under Wine's 32-bit side;
+# - through qemu-i386, registered here with binfmt_misc (root) when the kernel has no 32-bit
+#   support: its tests, and the smoke test through its start only, since under that emulation
+#   Wine now and then leaves a thread waiting for ever on its own server (about one load in ten
+#   through the file dialogs); the same source built for x86_64 goes through every step under
+#   Wine's 64-bit side, without emulation;
+# - not at all (qemu cannot be registered, or 32-bit Wine cannot start even wineboot): the
+#   tests and every step of the smoke test run on the x86_64 build under Wine's 64-bit side,
+#   and the log says why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +32,8 @@ if ((${#need[@]})); then
 fi
 
 # Can this machine run a 32-bit x86 program? Wine's own 32-bit loader is one.
-toolchain=cmake/mingw-i686.cmake
+runs32=natively
+why=""
 if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
     $sudo mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
@@ -37,20 +43,46 @@ if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
       >/proc/sys/fs/binfmt_misc/register || true
   fi
   if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    echo "NOTE: this machine cannot run 32-bit x86 code, and qemu could not be registered for it:"
-    echo "NOTE: the same source is built for x86_64 and run under wine64 instead."
-    toolchain=cmake/mingw-x86_64.cmake
-  else
-    echo "32-bit x86 code runs through qemu-i386 (binfmt_misc)."
+    runs32=no
+    why="this machine cannot run 32-bit x86 code, and qemu could not be registered for it"
   fi
 fi
 # Is 32-bit code emulated? A binfmt_misc entry for qemu-i386 comes before the kernel's own.
-emulated=no
-for entry in /proc/sys/fs/binfmt_misc/*; do
-  grep -qsE '^interpreter .*(qemu-i386|qemu-binfmt/i386)' "$entry" &&
-    grep -qx enabled "$entry" && emulated=yes
-done
-if [ "$toolchain" = cmake/mingw-x86_64.cmake ]; then
+if [ "$runs32" = natively ]; then
+  for entry in /proc/sys/fs/binfmt_misc/*; do
+    grep -qsE '^interpreter .*(qemu-i386|qemu-binfmt/i386)' "$entry" &&
+      grep -qx enabled "$entry" && runs32=emulated
+  done
+fi
+
+scripts/windows.sh tarnwick core_tests formtext_tests win32_tests
+echo "== The 32-bit program file"
+python3 tests/win32/check-exe.py build/windows/app/tarnwick.exe --machine i386
+
+export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
+if [ "$runs32" != no ]; then
+  # Proof that 32-bit Wine starts a program at all: a fresh prefix made by its wineboot.
+  # Under emulation that takes about six minutes; a Wine that cannot start stops at once.
+  echo "== A fresh Wine prefix, made by 32-bit Wine ($runs32)"
+  rm -rf "$WINEPREFIX"
+  log=$(mktemp)
+  if WINEDEBUG=err+all timeout 1500 wineboot --init >"$log" 2>&1 && wineserver --wait &&
+    [ -e "$WINEPREFIX/system.reg" ]; then
+    rm -f "$log"
+  else
+    status=$?
+    wineserver -k 2>/dev/null || true
+    runs32=no
+    why="32-bit Wine could not start wineboot in a fresh prefix (status $status); Wine said:
+$(grep -E 'err:|wine:|qemu|requires' "$log" | head -n 10 || true)"
+    [ "$status" -eq 124 ] && why="32-bit Wine did not finish wineboot in a fresh prefix in 25 minutes"
+    rm -f "$log"
+  fi
+fi
+
+if [ "$runs32" = no ]; then
+  echo "NOTE: the 32-bit program is built and its file checked, but not run: $why"
+  echo "NOTE: its tests and the program run from the x86_64 build of the same source, under wine64."
   # The wine command takes Wine's 32-bit loader whenever it is installed; only the 64-bit
   # one runs here, so wine and wineboot come from a folder of commands that call it.
   commands=$PWD/build/wine64-commands
@@ -60,23 +92,22 @@ if [ "$toolchain" = cmake/mingw-x86_64.cmake ]; then
   printf '#!/bin/sh\nexec wine wineboot.exe "$@"\n' >"$commands/wineboot"
   chmod +x "$commands/wine" "$commands/wineboot"
   export PATH=$commands:$PATH
+  TARNWICK_TOOLCHAIN=cmake/mingw-x86_64.cmake scripts/windows.sh \
+    tarnwick core_tests formtext_tests win32_tests
+  build=build/windows-mingw-x86_64
+  echo "== A fresh Wine prefix, made by 64-bit Wine"
+  rm -rf "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  wineserver --wait
+else
+  build=build/windows
 fi
 
-TARNWICK_TOOLCHAIN=$toolchain scripts/windows.sh tarnwick core_tests formtext_tests win32_tests
-build=build/windows
-[ "$toolchain" = cmake/mingw-i686.cmake ] || build=build/windows-$(basename "$toolchain" .cmake)
-
-export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
-rm -rf "$WINEPREFIX"
-echo "== A fresh Wine prefix"
-wineboot --init >/dev/null 2>&1
-wineserver --wait
-
-echo "== Tests under Wine"
+echo "== Tests under Wine ($build)"
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 900
 
 echo "== The program under Wine and Xvfb"
-if [ "$toolchain" = cmake/mingw-i686.cmake ] && [ "$emulated" = yes ]; then
+if [ "$runs32" = emulated ]; then
   tests/win32/smoke.sh "$build/app/tarnwick.exe" start-only
   echo "== The x86_64 build of the same source, under Wine's 64-bit side without emulation"
   TARNWICK_TOOLCHAIN=cmake/mingw-x86_64.cmake scripts/windows.sh tarnwick

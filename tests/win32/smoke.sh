@@ -143,19 +143,8 @@ open_dialog() {
     fail "Enter on the focused \"...\" opened no open dialog"
 }
 
-# The version record: the fixed part of VERSIONINFO holds 1.0.0.1 as two 32-bit numbers.
-python3 - "$program" <<'PY' || fail "the version record does not read 1.0.0.1"
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-at = data.find(struct.pack("<I", 0xFEEF04BD))
-assert at >= 0, "no version record"
-file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", data, at + 8)
-version = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
-assert version(file_ms, file_ls) == "1.0.0.1", version(file_ms, file_ls)
-assert version(product_ms, product_ls) == "1.0.0.1", version(product_ms, product_ls)
-assert "1.0.0.1".encode("utf-16-le") in data
-PY
-echo "ok - the version record reads 1.0.0.1"
+# The program file itself: kind, subsystem, system DLLs only, version record, manifest, icon.
+python3 "$(dirname "$0")/check-exe.py" "$program" || fail "the program file is not as built"
 
 start_x_session
 
