@@ -36,19 +36,23 @@ done
 rm -rf "$prefix"
 ctest --test-dir build/package --output-on-failure -R package_test
 
-echo "== Fuzz the text rules for 30 seconds"
+echo "== Fuzz the text rules and the text buffer for 30 seconds each"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_FUZZ=ON -DTARNWICK_BENCHMARKS=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs" --target text_fuzz
+cmake --build build/fuzz -j "$jobs" --target text_fuzz textbuf_fuzz
 # The fuzzer adds what it finds to the corpus, so the seeds live in a scratch directory.
 corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
+edits=$(mktemp -d)
+trap 'rm -rf "$corpus" "$edits"' EXIT
 printf 'key=value\r\nname=x\r\n' >"$corpus/crlf"
 printf 'a\rb\nc\n\rd\r' >"$corpus/lone"
 printf '\x81\x0a\x81\r\n\x81' >"$corpus/lead"
 printf '\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80\xa9\x00' >"$corpus/invalid"
 build/fuzz/tests/fuzz/text_fuzz -max_total_time=30 -max_len=4096 \
   -artifact_prefix=build/fuzz/ "$corpus"
+# The buffer's fuzzer reads its input as edits, undos and redos; it starts from nothing.
+build/fuzz/tests/fuzz/textbuf_fuzz -max_total_time=30 -max_len=4096 \
+  -artifact_prefix=build/fuzz/ "$edits"
 
 if [ "${TARNWICK_WINDOWS:-1}" != 0 ]; then
   echo "== The Windows program: its tests and the program itself under Wine"

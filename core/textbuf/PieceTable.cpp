@@ -1,0 +1,141 @@
+#include "textbuf/PieceTable.h"
+
+#include <algorithm>
+
+namespace textbuf {
+
+namespace {
+
+// Two pieces that lie end to end in the same buffer read as one.
+bool Adjoin(const Piece& first, const Piece& second) {
+  return first.source == second.source && first.start + first.length == second.start;
+}
+
+}  // namespace
+
+void PieceTable::Assign(std::string&& text) {
+  original_ = std::move(text);
+  added_.clear();
+  added_.shrink_to_fit();
+  size_ = static_cast<Offset>(original_.size());
+  pieces_.clear();
+  if (size_ > 0) pieces_.push_back({Piece::kOriginal, 0, size_});
+  Recount(0);
+}
+
+std::string_view PieceTable::View(const Piece& piece) const {
+  const std::string& buffer = piece.source == Piece::kOriginal ? original_ : added_;
+  return std::string_view(buffer).substr(static_cast<std::size_t>(piece.start),
+                                         static_cast<std::size_t>(piece.length));
+}
+
+std::size_t PieceTable::IndexOf(Offset at) const {
+  return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) -
+                                  starts_.begin()) -
+         1;
+}
+
+char PieceTable::At(Offset at) const { return ChunkAt(at).front(); }
+
+std::string_view PieceTable::ChunkAt(Offset at) const {
+  if (at < 0 || at >= size_) return {};
+  const std::size_t i = IndexOf(at);
+  return View(pieces_[i]).substr(static_cast<std::size_t>(at - starts_[i]));
+}
+
+std::string PieceTable::Read(Offset from, Offset count) const {
+  from = std::clamp<Offset>(from, 0, size_);
+  count = std::clamp<Offset>(count, 0, size_ - from);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(count));
+  while (count > 0) {
+    const std::string_view chunk = ChunkAt(from).substr(0, static_cast<std::size_t>(count));
+    bytes.append(chunk);
+    from += static_cast<Offset>(chunk.size());
+    count -= static_cast<Offset>(chunk.size());
+  }
+  return bytes;
+}
+
+std::size_t PieceTable::SplitAt(Offset at) {
+  if (at >= size_) return pieces_.size();
+  const std::size_t i = IndexOf(at);
+  const Offset inside = at - starts_[i];
+  if (inside == 0) return i;
+  Piece rest = pieces_[i];
+  rest.start += inside;
+  rest.length -= inside;
+  pieces_[i].length = inside;
+  pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
+  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(i) + 1, at);
+  return i + 1;
+}
+
+void PieceTable::Recount(std::size_t from) {
+  starts_.resize(pieces_.size());
+  for (std::size_t i = from; i < pieces_.size(); ++i)
+    starts_[i] = i == 0 ? 0 : starts_[i - 1] + pieces_[i - 1].length;
+}
+
+std::vector<Piece> PieceTable::Remove(Offset from, Offset count) {
+  from = std::clamp<Offset>(from, 0, size_);
+  count = std::clamp<Offset>(count, 0, size_ - from);
+  if (count == 0) return {};
+  const auto first = static_cast<std::ptrdiff_t>(SplitAt(from));
+  const auto last = static_cast<std::ptrdiff_t>(SplitAt(from + count));
+  std::vector<Piece> removed(pieces_.begin() + first, pieces_.begin() + last);
+  pieces_.erase(pieces_.begin() + first, pieces_.begin() + last);
+  size_ -= count;
+  // The pieces now meeting at the cut may lie end to end again, as after undoing a split.
+  std::size_t next = static_cast<std::size_t>(first);
+  if (next > 0 && next < pieces_.size() && Adjoin(pieces_[next - 1], pieces_[next])) {
+    pieces_[next - 1].length += pieces_[next].length;
+    pieces_.erase(pieces_.begin() + first);
+    --next;
+  }
+  Recount(next == 0 ? 0 : next - 1);
+  return removed;
+}
+
+void PieceTable::Put(Offset at, const std::vector<Piece>& pieces) {
+  if (pieces.empty()) return;
+  at = std::clamp<Offset>(at, 0, size_);
+  const std::size_t i = SplitAt(at);
+  pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i), pieces.begin(), pieces.end());
+  size_ += LengthOf(pieces);
+  // Join at both seams where the pieces lie end to end, last seam first.
+  std::size_t end = i + pieces.size();
+  if (end < pieces_.size() && Adjoin(pieces_[end - 1], pieces_[end])) {
+    pieces_[end - 1].length += pieces_[end].length;
+    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  std::size_t first = i;
+  if (first > 0 && Adjoin(pieces_[first - 1], pieces_[first])) {
+    pieces_[first - 1].length += pieces_[first].length;
+    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first));
+    --first;
+  }
+  Recount(first == 0 ? 0 : first - 1);
+}
+
+Piece PieceTable::Insert(Offset at, std::string_view bytes) {
+  if (bytes.empty()) return {Piece::kAdded, static_cast<Offset>(added_.size()), 0};
+  const Piece piece{Piece::kAdded, static_cast<Offset>(added_.size()),
+                    static_cast<Offset>(bytes.size())};
+  added_.append(bytes);
+  Put(at, {piece});
+  return piece;
+}
+
+Offset PieceTable::LengthOf(const std::vector<Piece>& pieces) {
+  Offset length = 0;
+  for (const Piece& piece : pieces) length += piece.length;
+  return length;
+}
+
+std::size_t PieceTable::MemoryBytes() const {
+  return original_.capacity() + added_.capacity() + pieces_.capacity() * sizeof(Piece) +
+         starts_.capacity() * sizeof(Offset);
+}
+
+}  // namespace textbuf

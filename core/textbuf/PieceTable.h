@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bytes of a text as a list of pieces over two buffers that never change what they hold:
+// the text it was given (adopted, not copied) and an append-only buffer of what was added
+// since. An edit only splits and moves pieces, so it costs no copy of the text, and a piece
+// taken out stays valid for as long as the table lives: undo keeps pieces, not bytes.
+namespace textbuf {
+
+// A byte position in the text, 64-bit on every platform.
+using Offset = std::int64_t;
+
+struct Piece {
+  enum Source : std::uint8_t { kOriginal, kAdded };
+  Source source = kOriginal;
+  Offset start = 0;  // in its source buffer
+  Offset length = 0;
+};
+
+class PieceTable {
+ public:
+  PieceTable() = default;
+  explicit PieceTable(std::string&& text) { Assign(std::move(text)); }
+
+  // Adopts `text` as the whole text; pieces taken out earlier are no longer valid.
+  void Assign(std::string&& text);
+
+  Offset Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  char At(Offset at) const;
+  // The bytes from `at` to the end of the piece that holds them: the longest run that can be
+  // read in one go (for memchr-style scans). Empty at the end of the text.
+  std::string_view ChunkAt(Offset at) const;
+  std::string Read(Offset from, Offset count) const;
+  std::string Text() const { return Read(0, size_); }
+
+  // Takes [from, from + count) out of the text and returns its pieces.
+  std::vector<Piece> Remove(Offset from, Offset count);
+  // Puts pieces taken out earlier back at `at`.
+  void Put(Offset at, const std::vector<Piece>& pieces);
+  // Inserts new bytes at `at` and returns the piece that now holds them.
+  Piece Insert(Offset at, std::string_view bytes);
+
+  static Offset LengthOf(const std::vector<Piece>& pieces);
+  // Bytes held by the buffers and the piece list.
+  std::size_t MemoryBytes() const;
+
+ private:
+  std::string_view View(const Piece& piece) const;
+  // The index of the piece that starts at `at`, splitting the piece that holds it if needed.
+  std::size_t SplitAt(Offset at);
+  // The index of the piece that holds `at` (at < size_).
+  std::size_t IndexOf(Offset at) const;
+  void Recount(std::size_t from);
+
+  std::string original_;
+  std::string added_;
+  std::vector<Piece> pieces_;
+  std::vector<Offset> starts_;  // starts_[i]: where pieces_[i] begins in the text
+  Offset size_ = 0;
+};
+
+}  // namespace textbuf

@@ -1,0 +1,96 @@
+#include "textbuf/TextBuffer.h"
+
+#include <algorithm>
+
+namespace textbuf {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void TextBuffer::Assign(std::string&& text) {
+  table_.Assign(std::move(text));
+  steps_.clear();
+  done_ = 0;
+  joinable_ = false;
+}
+
+bool TextBuffer::Joins(const Step& last, Offset from, Offset count, std::string_view bytes,
+                       EditKind kind) const {
+  if (!joinable_ || kind != last.kind) return false;
+  switch (kind) {
+    case EditKind::kTyping:
+      // A word and the spaces after it are one step: typing after a space starts the next.
+      return count == 0 && from == last.at + last.inserted &&
+             !(IsSpace(last.lastTyped) && !IsSpace(bytes.front()));
+    case EditKind::kBackspace:
+      return bytes.empty() && last.inserted == 0 && from + count == last.at;
+    case EditKind::kDelete:
+      return bytes.empty() && last.inserted == 0 && from == last.at;
+    case EditKind::kOther:
+      break;
+  }
+  return false;
+}
+
+Change TextBuffer::Replace(Offset from, Offset count, std::string_view bytes, EditKind kind) {
+  from = std::clamp<Offset>(from, 0, Size());
+  count = std::clamp<Offset>(count, 0, Size() - from);
+  if (count == 0 && bytes.empty()) return {from, 0, 0};
+
+  // An edit after an undo forgets what could have been redone.
+  steps_.resize(done_);
+  const bool joins = !steps_.empty() && Joins(steps_.back(), from, count, bytes, kind);
+  std::vector<Piece> removed = table_.Remove(from, count);
+  table_.Insert(from, bytes);
+  const auto inserted = static_cast<Offset>(bytes.size());
+  if (joins) {
+    Step& last = steps_.back();
+    if (kind == EditKind::kBackspace) {
+      removed.insert(removed.end(), last.removed.begin(), last.removed.end());
+      last.removed = std::move(removed);
+      last.at = from;
+    } else {
+      last.removed.insert(last.removed.end(), removed.begin(), removed.end());
+      last.inserted += inserted;
+    }
+    if (!bytes.empty()) last.lastTyped = bytes.back();
+  } else {
+    steps_.push_back(
+        {kind, from, std::move(removed), inserted, {}, bytes.empty() ? '\0' : bytes.back()});
+    ++done_;
+  }
+  joinable_ = kind != EditKind::kOther;
+  return {from, count, inserted};
+}
+
+Change TextBuffer::Undo() {
+  joinable_ = false;
+  if (!CanUndo()) return {};
+  Step& step = steps_[--done_];
+  step.insertedPieces = table_.Remove(step.at, step.inserted);
+  table_.Put(step.at, step.removed);
+  return {step.at, step.inserted, PieceTable::LengthOf(step.removed)};
+}
+
+Change TextBuffer::Redo() {
+  joinable_ = false;
+  if (!CanRedo()) return {};
+  Step& step = steps_[done_++];
+  const Offset removed = PieceTable::LengthOf(step.removed);
+  table_.Remove(step.at, removed);
+  table_.Put(step.at, step.insertedPieces);
+  step.insertedPieces.clear();
+  return {step.at, removed, step.inserted};
+}
+
+std::size_t TextBuffer::HistoryBytes() const {
+  std::size_t bytes = steps_.capacity() * sizeof(Step);
+  for (const Step& step : steps_)
+    bytes += (step.removed.capacity() + step.insertedPieces.capacity()) * sizeof(Piece);
+  return bytes;
+}
+
+}  // namespace textbuf

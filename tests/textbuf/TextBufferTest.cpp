@@ -1,0 +1,200 @@
+#include "textbuf/TextBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::literals;
+using textbuf::Change;
+using textbuf::EditKind;
+using textbuf::Offset;
+using textbuf::TextBuffer;
+
+TEST(TextBufferTest, AdoptsTheGivenBytesWithoutACopy) {
+  std::string text(1 << 20, 'x');
+  text[5] = '\0';
+  const char* bytes = text.data();
+  TextBuffer buffer(std::move(text));
+  EXPECT_EQ(buffer.ChunkAt(0).data(), bytes);
+  EXPECT_EQ(buffer.Size(), 1 << 20);
+
+  std::string other = "a\0b"s + std::string(100, 'c');
+  const char* otherBytes = other.data();
+  buffer.Assign(std::move(other));
+  EXPECT_EQ(buffer.ChunkAt(0).data(), otherBytes);
+  EXPECT_EQ(buffer.Read(0, 4), "a\0bc"s);
+  EXPECT_FALSE(buffer.CanUndo());
+}
+
+struct Edit {
+  Offset from;
+  Offset count;
+  const char* bytes;
+};
+
+struct EditCase {
+  const char* start;
+  std::vector<Edit> edits;
+  const char* expected;
+};
+
+TEST(TextBufferTest, EditsGiveTheExpectedBytes) {
+  const EditCase cases[] = {
+      {"", {{0, 0, "abc"}}, "abc"},
+      {"key=value\r\n", {{4, 5, "other"}}, "key=other\r\n"},
+      {"abcdef", {{3, 0, "XY"}, {0, 0, "<"}, {9, 0, ">"}}, "<abcXYdef>"},
+      // Across the seams of earlier inserts.
+      {"abcdef", {{3, 0, "XY"}, {2, 4, ""}}, "abef"},
+      {"abcdef", {{1, 0, "1"}, {3, 0, "2"}, {5, 0, "3"}, {0, 8, "-"}, {1, 0, "+"}}, "-+f"},
+      // Positions outside the text are clamped to it.
+      {"abc", {{10, 2, "d"}, {-3, 1, ""}}, "bcd"},
+      {"abc", {{1, 99, ""}}, "a"},
+      {"abc", {{0, 3, ""}, {0, 0, "z"}}, "z"},
+  };
+  for (const EditCase& c : cases) {
+    TextBuffer buffer{std::string(c.start)};
+    for (const Edit& edit : c.edits) buffer.Replace(edit.from, edit.count, edit.bytes);
+    EXPECT_EQ(buffer.Text(), c.expected) << c.start;
+    EXPECT_EQ(buffer.Size(), Offset(std::string(c.expected).size())) << c.start;
+  }
+}
+
+TEST(TextBufferTest, ReadsAnyRangeAcrossPieces) {
+  TextBuffer buffer{std::string("0123456789")};
+  buffer.Insert(5, "abc");
+  buffer.Insert(2, "XY");
+  const std::string text = buffer.Text();
+  ASSERT_EQ(text, "01XY234abc56789");
+  for (Offset from = 0; from <= buffer.Size(); ++from) {
+    for (Offset count = 0; from + count <= buffer.Size(); ++count)
+      EXPECT_EQ(buffer.Read(from, count), text.substr(std::size_t(from), std::size_t(count)));
+    if (from < buffer.Size()) {
+      EXPECT_EQ(buffer.At(from), text[std::size_t(from)]);
+    }
+  }
+  EXPECT_TRUE(buffer.ChunkAt(buffer.Size()).empty());
+}
+
+TEST(TextBufferTest, ReportsEachChange) {
+  TextBuffer buffer{std::string("abcdef")};
+  const Change replaced = buffer.Replace(1, 2, "XYZ");
+  EXPECT_EQ((std::vector<Offset>{replaced.at, replaced.removed, replaced.inserted}),
+            (std::vector<Offset>{1, 2, 3}));
+  const Change undone = buffer.Undo();
+  EXPECT_EQ((std::vector<Offset>{undone.at, undone.removed, undone.inserted}),
+            (std::vector<Offset>{1, 3, 2}));
+  const Change redone = buffer.Redo();
+  EXPECT_EQ((std::vector<Offset>{redone.at, redone.removed, redone.inserted}),
+            (std::vector<Offset>{1, 2, 3}));
+  EXPECT_EQ(buffer.Text(), "aXYZdef");
+  // Nothing to do changes nothing and makes no step.
+  buffer.Replace(3, 0, "");
+  EXPECT_EQ(buffer.UndoSteps(), 1u);
+}
+
+// One keystroke or command of a user, as the widget hands it over.
+struct Key {
+  EditKind kind;
+  Offset from;
+  Offset count;
+  const char* bytes;
+};
+
+struct UndoCase {
+  const char* name;
+  const char* start;
+  std::vector<Key> keys;
+  // The text after each undo, newest step first; the last is the starting text.
+  std::vector<const char*> undone;
+};
+
+TEST(TextBufferTest, UndoStepsFollowWordsAndRunsOfDeletes) {
+  const auto typing = EditKind::kTyping;
+  const auto back = EditKind::kBackspace;
+  const auto del = EditKind::kDelete;
+  const auto other = EditKind::kOther;
+  const UndoCase cases[] = {
+      {"a word and its space are one step",
+       "",
+       {{typing, 0, 0, "a"}, {typing, 1, 0, "b"}, {typing, 2, 0, " "}, {typing, 3, 0, "c"}},
+       {"ab ", ""}},
+      {"typing elsewhere starts a step",
+       "xy",
+       {{typing, 0, 0, "a"}, {typing, 1, 0, "b"}, {typing, 4, 0, "c"}},
+       {"abxy", "xy"}},
+      {"Backspaces join", "abcd", {{back, 3, 1, ""}, {back, 2, 1, ""}, {back, 1, 1, ""}}, {"abcd"}},
+      {"Deletes join", "abcd", {{del, 1, 1, ""}, {del, 1, 1, ""}}, {"abcd"}},
+      {"a Delete after Backspaces is a step",
+       "abcd",
+       {{back, 3, 1, ""}, {del, 0, 1, ""}},
+       {"abc", "abcd"}},
+      {"typing over a selection joins the typing after it",
+       "hello",
+       {{typing, 0, 5, "b"}, {typing, 1, 0, "y"}},
+       {"hello"}},
+      {"a paste is a step of its own",
+       "",
+       {{typing, 0, 0, "a"}, {other, 1, 0, "PASTE"}, {typing, 6, 0, "b"}},
+       {"aPASTE", "a", ""}},
+      {"a CR LF typed is one more character of the word's step",
+       "",
+       {{typing, 0, 0, "a"}, {typing, 1, 0, "\r\n"}, {typing, 3, 0, "b"}},
+       {"a\r\n", ""}},
+  };
+  for (const UndoCase& c : cases) {
+    TextBuffer buffer{std::string(c.start)};
+    for (const Key& key : c.keys) buffer.Replace(key.from, key.count, key.bytes, key.kind);
+    const std::string edited = buffer.Text();
+    ASSERT_EQ(buffer.UndoSteps(), c.undone.size()) << c.name;
+    for (const char* expected : c.undone) {
+      buffer.Undo();
+      EXPECT_EQ(buffer.Text(), expected) << c.name;
+    }
+    EXPECT_FALSE(buffer.CanUndo()) << c.name;
+    while (buffer.CanRedo()) buffer.Redo();
+    EXPECT_EQ(buffer.Text(), edited) << c.name;
+  }
+}
+
+TEST(TextBufferTest, AClosedStepIsNotJoined) {
+  TextBuffer buffer;
+  buffer.Insert(0, "a", EditKind::kTyping);
+  buffer.CloseStep();
+  buffer.Insert(1, "b", EditKind::kTyping);
+  EXPECT_EQ(buffer.UndoSteps(), 2u);
+  buffer.Undo();
+  // Typing right after an undo starts afresh, and forgets the redo.
+  buffer.Insert(1, "c", EditKind::kTyping);
+  EXPECT_FALSE(buffer.CanRedo());
+  EXPECT_EQ(buffer.Text(), "ac");
+  EXPECT_EQ(buffer.UndoSteps(), 2u);
+}
+
+// Undo keeps pieces, not bytes: deleting a large text and undoing it copies nothing.
+TEST(TextBufferTest, DeletingAllAndUndoingCopiesNoText) {
+  constexpr std::size_t kSize = 8 << 20;
+  TextBuffer buffer{std::string(kSize, 'a')};
+  const std::size_t before = buffer.MemoryBytes();
+  buffer.Erase(0, buffer.Size());
+  EXPECT_TRUE(buffer.Empty());
+  buffer.Undo();
+  EXPECT_EQ(buffer.Size(), Offset(kSize));
+  buffer.Redo();
+  buffer.Undo();
+  EXPECT_LT(buffer.MemoryBytes() - before, 4096u);
+  EXPECT_GT(buffer.HistoryBytes(), 0u);
+}
+
+TEST(TextBufferTest, ANewTextForgetsTheHistory) {
+  TextBuffer buffer;
+  buffer.Insert(0, "typed", EditKind::kTyping);
+  buffer.Assign(std::string("loaded"));
+  EXPECT_FALSE(buffer.CanUndo());
+  EXPECT_TRUE(buffer.Undo().removed == 0 && buffer.Undo().inserted == 0);
+  EXPECT_EQ(buffer.Text(), "loaded");
+}
+
+}  // namespace
