@@ -1,55 +1,107 @@
 #include "sys/NamedLock.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace sys {
 
 namespace {
 
-// The address's name: the name itself, or for a long one a prefix and a hash of the rest, so
-// that it fits the address and stays the same in every copy of the program.
-std::string AddressName(std::string_view name, std::size_t room) {
-  if (name.size() <= room) return std::string(name);
-  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  char suffix[20];
-  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
-  return std::string(name.substr(0, room - std::strlen(suffix))) + suffix;
+std::string& TemporaryFolder() {
+  static std::string folder = "/tmp";
+  return folder;
+}
+
+// The lock file's name: the name itself, or for a long one a prefix and a hash of the rest, so
+// that it fits a file name and stays the same in every copy of the program. A "/" would name
+// a folder and a NUL would end the name, so both become '_'.
+std::string FileName(std::string_view name) {
+  constexpr std::size_t kRoom = 255;  // the longest file name
+  std::string result(name);
+  if (result.size() > kRoom) {
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+    result = std::string(name.substr(0, kRoom - std::strlen(suffix))) + suffix;
+  }
+  std::replace(result.begin(), result.end(), '/', '_');
+  std::replace(result.begin(), result.end(), '\0', '_');
+  return result;
+}
+
+// The folder at `path`, opened, when only this user can change what is in it: a real folder,
+// not a symbolic link, owned by this user, that neither group nor others may write to.
+// Otherwise -1. It is checked as opened, so nothing can be put in its place in between.
+int OpenOwnFolder(const std::string& path) {
+  const int folder = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return -1;
+  struct stat info {};
+  if (::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+      (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+    return folder;
+  ::close(folder);
+  return -1;
+}
+
+// The user's runtime folder, opened; -1 when no safe one can be had.
+int OpenRuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    const int folder = OpenOwnFolder(runtime);
+    if (folder >= 0) return folder;
+  }
+  // Made for this user alone. One that is there already, whoever made it, is checked like
+  // any other: another user who made it first gets no lock of ours by it.
+  const std::string own = TemporaryFolder() + "/tarnwick-" + std::to_string(::getuid());
+  ::mkdir(own.c_str(), 0700);
+  return OpenOwnFolder(own);
+}
+
+// Takes the lock of the open file `file`, waiting for its holder up to `patience`.
+bool Take(int file, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace
 
-NamedLock::NamedLock(std::string_view name, std::chrono::milliseconds patience) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  // A leading NUL puts the name in the abstract namespace: no file, gone with the socket.
-  const std::string abstract = AddressName(name, sizeof address.sun_path - 1);
-  std::memcpy(address.sun_path + 1, abstract.data(), abstract.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract.size());
+void UseTemporaryFolder(std::string folder) {
+  TemporaryFolder() = folder.empty() ? "/tmp" : std::move(folder);
+}
 
+NamedLock::NamedLock(std::string_view name, std::chrono::milliseconds patience) {
   const int error = errno;
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) break;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-      handle_ = fd;
-      break;
-    }
-    const bool taken = errno == EADDRINUSE;
-    ::close(fd);
-    if (!taken || std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const int folder = OpenRuntimeFolder();
+  if (folder >= 0) {
+    // The file stays when the lock is released: removing it would let a waiter lock a file
+    // that no longer has the name, beside a new one of that name.
+    const int file =
+        ::openat(folder, FileName(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(folder);
+    struct stat info {};
+    if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && Take(file, patience))
+      handle_ = file;
+    else if (file >= 0)
+      ::close(file);
   }
   // Waiting is not a failure of the caller's: its last error stays as it was.
   errno = error;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -126,6 +131,33 @@ TEST(AnotherInstanceRunning, CountsASecondProcessOfThisProgramFile) {
   EXPECT_FALSE(AnotherInstanceRunning());
 }
 
+// A process is the user's when its token names the user; one that cannot be opened is not.
+TEST(ProcessOwner, IsTheUserOfTheProcesssToken) {
+  EXPECT_TRUE(sys::RunBySameUser(::GetCurrentProcessId()));
+  const std::string path = sys::OwnModulePath();
+  std::string command = "\"" + path + "\" --gtest_list_tests";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION copy{};
+  ASSERT_TRUE(::CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &copy))
+      << ::GetLastError();
+  ::SetLastError(ERROR_FILE_NOT_FOUND);
+  const bool copyIsOurs = sys::RunBySameUser(copy.dwProcessId);
+  EXPECT_EQ(::GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+  ::TerminateProcess(copy.hProcess, 0);
+  ::WaitForSingleObject(copy.hProcess, INFINITE);
+  ::CloseHandle(copy.hThread);
+  ::CloseHandle(copy.hProcess);
+  EXPECT_TRUE(copyIsOurs);
+  // The idle process, which cannot be opened, and an id that no process has (ids are even).
+  for (const DWORD id : {DWORD{0}, DWORD{0xFFFFFFF1}}) {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(sys::RunBySameUser(id)) << id;
+    EXPECT_EQ(::GetLastError(), DWORD{ERROR_FILE_NOT_FOUND}) << id;
+  }
+}
+
 // A name of this test process alone, so that parallel runs do not meet.
 std::string Name(const char* what) {
   return std::string("tarnwick-test-") + what + "-" + std::to_string(::GetCurrentProcessId());
@@ -198,6 +230,80 @@ TEST(NamedLock, LeavesTheLastErrorAsItWas) {
     ::SetLastError(ERROR_ACCESS_DENIED);
   }
   EXPECT_EQ(::GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+}
+
+// The security of a kernel object, as text: its owner and its rights.
+std::string SecurityOf(HANDLE handle) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  if (::GetSecurityInfo(handle, SE_KERNEL_OBJECT, what, nullptr, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+    return "unreadable";
+  char* text = nullptr;
+  std::string result;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1, what,
+                                                             &text, nullptr))
+    result = text;
+  ::LocalFree(text);
+  ::LocalFree(descriptor);
+  return result;
+}
+
+// The lock's mutex is the user's alone: the user owns it and no one else has any right on it.
+TEST(NamedLock, IsAMutexOfTheUsersAlone) {
+  const std::string user = sys::CurrentUserId();
+  const sys::NamedLock lock(Name("rights"), 0ms);
+  ASSERT_TRUE(lock.Held());
+  HANDLE mutex = ::OpenMutexA(READ_CONTROL, FALSE, ("Local\\" + Name("rights")).c_str());
+  ASSERT_NE(mutex, nullptr) << ::GetLastError();
+  const std::string security = SecurityOf(mutex);
+  ::CloseHandle(mutex);
+  // Every right to a mutex.
+  EXPECT_EQ(security, "O:" + user + "D:P(A;;0x1f0001;;;" + user + ")");
+}
+
+// Takes the lock with an hour's patience in a thread of its own: whether it was held, or
+// nothing when it is still waiting after a minute, which only a holder of it could make it do.
+std::optional<bool> HeldWithoutWaiting(const std::string& name) {
+  auto held = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = held->get_future();
+  std::thread([name, held] { held->set_value(sys::NamedLock(name, 1h).Held()); }).detach();
+  if (result.wait_for(60s) != std::future_status::ready) return std::nullopt;
+  return result.get();
+}
+
+// A name taken first by a mutex that the user may not open, by one that someone else owns,
+// or by another kind of object, is never waited for: no lock is taken.
+TEST(NamedLock, SomeoneElsesNameIsNeverWaitedFor) {
+  struct Case {
+    const char* what;
+    const char* rights;  // of the object in the name's place
+    bool mutex;          // or an event
+  };
+  const Case cases[] = {
+      {"a mutex that grants the user nothing", "D:P", true},
+      {"a mutex that the administrators own, open to everyone", "O:BAD:P(A;;GA;;;WD)", true},
+      {"an event", "D:P(A;;GA;;;WD)", false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = Name("squat");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(c.rights, SDDL_REVISION_1,
+                                                                       &descriptor, nullptr))
+        << c.what;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const std::string objectName = "Local\\" + name;
+    // Held from the start, as a squatter's would be.
+    HANDLE squat = c.mutex ? ::CreateMutexA(&attributes, TRUE, objectName.c_str())
+                           : ::CreateEventA(&attributes, TRUE, FALSE, objectName.c_str());
+    ::LocalFree(descriptor);
+    if (!squat) {
+      std::printf("skipped, the system refuses to make it (%lu): %s\n", ::GetLastError(), c.what);
+      continue;
+    }
+    EXPECT_EQ(HeldWithoutWaiting(name), std::optional<bool>(false)) << c.what;
+    ::CloseHandle(squat);
+  }
 }
 
 }  // namespace

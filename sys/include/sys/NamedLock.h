@@ -2,17 +2,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sys {
 
-// A lock that processes of this machine know by name. It writes no file, and the system
-// releases it when its holder ends, however it ends. On Linux it is an abstract Unix socket
-// name, which only one socket can hold at a time. On Windows it is a mutex of the session,
-// which the thread that took it releases; that thread cannot take it a second time.
+// A lock that the processes of one user know by name, and that no other user can hold: one
+// user's lock is never waited for by another. The system releases it when its holder ends,
+// however it ends.
+// On Linux it is a locked file (flock) in the user's own runtime folder: $XDG_RUNTIME_DIR
+// when it is set, otherwise "tarnwick-<uid>" in /tmp, made when missing. Either must be a
+// real folder (no symbolic link) of the user's, which neither group nor others may write
+// to; where neither is, no lock is taken and nothing waits.
+// On Windows it is a mutex of the session that only the user may open; a mutex of that name
+// that the user cannot open, or that another user made, is not waited for. The thread that
+// took it releases it, and cannot take it a second time.
 class NamedLock {
  public:
-  // Waits until the lock is free and takes it, or gives up after `patience`.
+  // Waits until the lock is free and takes it, or gives up after `patience`; gives up at once
+  // where the lock cannot be the user's own.
   NamedLock(std::string_view name, std::chrono::milliseconds patience);
   NamedLock(const NamedLock&) = delete;
   NamedLock& operator=(const NamedLock&) = delete;
@@ -22,8 +30,13 @@ class NamedLock {
 
  private:
   static constexpr std::intptr_t kNone = -1;
-  // The socket on Linux, the mutex's HANDLE on Windows; kNone when not held.
+  // The locked file on Linux, the mutex's HANDLE on Windows; kNone when not held.
   std::intptr_t handle_ = kNone;
 };
+
+#ifndef _WIN32
+// Makes the folder that stands for /tmp `folder` instead, for tests; empty goes back to /tmp.
+void UseTemporaryFolder(std::string folder);
+#endif
 
 }  // namespace sys
