@@ -1,0 +1,580 @@
+// The text area of our own: editing by keys and mouse on bytes, with CR LF and every mark one
+// character; the bytes coming back exactly; the clipboard; the context menu; read-only.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TextArea.h"
+
+using ui::qt::TextArea;
+using Offset = textbuf::Offset;
+
+namespace {
+
+// One user action: a key (with the text it types) or typed text.
+struct Step {
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  QString text;
+};
+
+Step Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  return {key, modifiers, {}};
+}
+Step Type(const QString& text) { return {Qt::Key_unknown, Qt::NoModifier, text}; }
+
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+
+enum Flags { kNone = 0, kWantTabs = 1, kNoReturns = 2, kReadOnly = 4 };
+
+struct EditCase {
+  std::string start;
+  Offset anchor = 0;
+  Offset caret = 0;
+  int flags = kNone;
+  std::vector<Step> steps;
+  std::string expected;
+  Offset expectedAnchor = 0;
+  Offset expectedCaret = 0;
+  int changes = 0;
+};
+
+void Send(QWidget* widget, const Step& step) {
+  if (step.key == Qt::Key_unknown) {
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, step.text, Qt::NoModifier);
+  } else {
+    QTest::keyClick(widget, step.key, step.modifiers);
+  }
+}
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  return bytes;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(EditCase)
+
+class TextAreaTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QWidget> window;
+  TextArea* area = nullptr;
+  QLineEdit* other = nullptr;
+  int changes = 0;
+
+  // The text's x at the start of the viewport's first line.
+  static constexpr int kMargin = 4;
+  int LineHeight() const { return QFontMetrics(area->font()).height(); }
+  int XAfter(const QString& text) const {
+    return kMargin + QFontMetrics(area->font()).horizontalAdvance(text);
+  }
+
+ private slots:
+  void init() {
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    area = new TextArea;
+    other = new QLineEdit;
+    layout->addWidget(area);
+    layout->addWidget(other);
+    window->resize(400, 300);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    area->setFocus();
+    changes = 0;
+    connect(area, &TextArea::changed, area, [this] { ++changes; });
+  }
+  void cleanup() {
+    window.reset();
+    area = nullptr;
+  }
+
+  void editing_data() {
+    QTest::addColumn<EditCase>("c");
+    const QString eAcute = QString::fromUtf8("\xC3\xA9");
+    const std::string hebrew = "\xD7\xA9\xD7\x9C";                 // shin, lamed
+    const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // thumbs up, skin tone
+    auto row = [](const char* name, EditCase c) { QTest::newRow(name) << c; };
+    row("typing", {"", 0, 0, kNone, {Type("a"), Type("b")}, "ab", 2, 2, 2});
+    row("typing a two-byte character", {"ab",
+                                        1,
+                                        1,
+                                        kNone,
+                                        {Type(eAcute)},
+                                        "a\xC3\xA9"
+                                        "b",
+                                        3,
+                                        3,
+                                        1});
+    row("typed line breaks become CR LF",
+        {"", 0, 0, kNone, {Type("a\nb\rc\r\nd")}, "a\r\nb\r\nc\r\nd", 10, 10, 1});
+    row("a lone surrogate types as ?",
+        {"", 0, 0, kNone, {Type(QString(QChar(0xD800)))}, "?", 1, 1, 1});
+    row("typing replaces the selection", {"abc", 0, 3, kNone, {Type("x")}, "x", 1, 1, 1});
+    row("enter inserts CR LF", {"ab", 1, 1, kNone, {Key(Qt::Key_Return)}, "a\r\nb", 3, 3, 1});
+    row("enter without WantReturns",
+        {"ab", 1, 1, kNoReturns, {Key(Qt::Key_Return)}, "ab", 1, 1, 0});
+    row("tab with WantTabs", {"ab", 1, 1, kWantTabs, {Key(Qt::Key_Tab)}, "a\tb", 2, 2, 1});
+    row("tab without WantTabs", {"ab", 1, 1, kNone, {Key(Qt::Key_Tab)}, "ab", 1, 1, 0});
+    row("backspace takes CR LF whole",
+        {"a\r\nb", 3, 3, kNone, {Key(Qt::Key_Backspace)}, "ab", 1, 1, 1});
+    row("delete takes CR LF whole", {"a\r\nb", 1, 1, kNone, {Key(Qt::Key_Delete)}, "ab", 1, 1, 1});
+    row("backspace takes a two-byte character",
+        {"a\xC3\xA9", 3, 3, kNone, {Key(Qt::Key_Backspace)}, "a", 1, 1, 1});
+    row("backspace takes one invalid byte", {"a\xFF\xFE"
+                                             "b",
+                                             3,
+                                             3,
+                                             kNone,
+                                             {Key(Qt::Key_Backspace)},
+                                             "a\xFF"
+                                             "b",
+                                             2,
+                                             2,
+                                             1});
+    row("delete takes a mark",
+        {std::string("a\0b", 3), 1, 1, kNone, {Key(Qt::Key_Delete)}, "ab", 1, 1, 1});
+    row("delete takes a lone CR", {"a\rb", 1, 1, kNone, {Key(Qt::Key_Delete)}, "ab", 1, 1, 1});
+    row("backspace takes a combining mark alone",
+        {"e\xCC\x81", 3, 3, kNone, {Key(Qt::Key_Backspace)}, "e", 1, 1, 1});
+    row("backspace on a selection", {"abcd", 1, 3, kNone, {Key(Qt::Key_Backspace)}, "ad", 1, 1, 1});
+    row("backspace at the start", {"ab", 0, 0, kNone, {Key(Qt::Key_Backspace)}, "ab", 0, 0, 0});
+    row("delete at the end", {"ab", 2, 2, kNone, {Key(Qt::Key_Delete)}, "ab", 2, 2, 0});
+    row("ctrl+backspace takes a word",
+        {"foo bar", 7, 7, kNone, {Key(Qt::Key_Backspace, kCtrl)}, "foo ", 4, 4, 1});
+    row("ctrl+delete takes a word",
+        {"foo bar", 0, 0, kNone, {Key(Qt::Key_Delete, kCtrl)}, "bar", 0, 0, 1});
+    row("right steps over marks one by one", {std::string("\0\xFF\x01", 3),
+                                              0,
+                                              0,
+                                              kNone,
+                                              {Key(Qt::Key_Right), Key(Qt::Key_Right)},
+                                              std::string("\0\xFF\x01", 3),
+                                              2,
+                                              2,
+                                              0});
+    row("right steps over CR LF", {"a\r\nb", 1, 1, kNone, {Key(Qt::Key_Right)}, "a\r\nb", 3, 3, 0});
+    row("left steps over CR LF", {"a\r\nb", 3, 3, kNone, {Key(Qt::Key_Left)}, "a\r\nb", 1, 1, 0});
+    row("right steps over a grapheme",
+        {"e\xCC\x81x", 0, 0, kNone, {Key(Qt::Key_Right)}, "e\xCC\x81x", 3, 3, 0});
+    row("right steps over an emoji with its modifier",
+        {thumb + "x", 0, 0, kNone, {Key(Qt::Key_Right)}, thumb + "x", 8, 8, 0});
+    row("right to left text moves in text order",
+        {hebrew, 0, 0, kNone, {Key(Qt::Key_Right)}, hebrew, 2, 2, 0});
+    row("backspace in right to left text",
+        {hebrew, 4, 4, kNone, {Key(Qt::Key_Backspace)}, "\xD7\xA9", 2, 2, 1});
+    row("shift+right selects", {"abc",
+                                0,
+                                0,
+                                kNone,
+                                {Key(Qt::Key_Right, kShift), Key(Qt::Key_Right, kShift)},
+                                "abc",
+                                0,
+                                2,
+                                0});
+    row("left collapses a selection to its start",
+        {"abc", 0, 2, kNone, {Key(Qt::Key_Left)}, "abc", 0, 0, 0});
+    row("right collapses a selection to its end",
+        {"abc", 2, 0, kNone, {Key(Qt::Key_Right)}, "abc", 2, 2, 0});
+    row("ctrl+right goes to the next word",
+        {"foo bar", 0, 0, kNone, {Key(Qt::Key_Right, kCtrl)}, "foo bar", 4, 4, 0});
+    row("ctrl+left goes to the word's start",
+        {"foo bar", 6, 6, kNone, {Key(Qt::Key_Left, kCtrl)}, "foo bar", 4, 4, 0});
+    row("ctrl+shift+left selects a word",
+        {"foo bar", 7, 7, kNone, {Key(Qt::Key_Left, kCtrl | kShift)}, "foo bar", 7, 4, 0});
+    row("home and end of the line",
+        {"abc\r\ndef", 6, 6, kNone, {Key(Qt::Key_Home)}, "abc\r\ndef", 5, 5, 0});
+    row("end of the line",
+        {"abc\r\ndef\r\n", 6, 6, kNone, {Key(Qt::Key_End)}, "abc\r\ndef\r\n", 8, 8, 0});
+    row("shift+end selects to the line's end",
+        {"abc\r\ndef", 1, 1, kNone, {Key(Qt::Key_End, kShift)}, "abc\r\ndef", 1, 3, 0});
+    row("ctrl+end and ctrl+home",
+        {"abc\r\ndef", 1, 1, kNone, {Key(Qt::Key_End, kCtrl)}, "abc\r\ndef", 8, 8, 0});
+    row("ctrl+home",
+        {"abc\r\ndef", 7, 7, kNone, {Key(Qt::Key_Home, kCtrl)}, "abc\r\ndef", 0, 0, 0});
+    row("ctrl+shift+end selects to the end",
+        {"abc\r\ndef", 1, 1, kNone, {Key(Qt::Key_End, kCtrl | kShift)}, "abc\r\ndef", 1, 8, 0});
+    row("down and down keep the column", {"abcdef\r\nab\r\nabcdef",
+                                          5,
+                                          5,
+                                          kNone,
+                                          {Key(Qt::Key_Down), Key(Qt::Key_Down)},
+                                          "abcdef\r\nab\r\nabcdef",
+                                          17,
+                                          17,
+                                          0});
+    row("down then up come back", {"abcdef\r\nab\r\nabcdef",
+                                   5,
+                                   5,
+                                   kNone,
+                                   {Key(Qt::Key_Down), Key(Qt::Key_Up)},
+                                   "abcdef\r\nab\r\nabcdef",
+                                   5,
+                                   5,
+                                   0});
+    row("up on the first line goes to the start",
+        {"abc\r\nd", 2, 2, kNone, {Key(Qt::Key_Up)}, "abc\r\nd", 0, 0, 0});
+    row("down on the last line goes to the end",
+        {"abc\r\ndef", 6, 6, kNone, {Key(Qt::Key_Down)}, "abc\r\ndef", 8, 8, 0});
+    row("shift+down selects",
+        {"abc\r\nabc", 1, 1, kNone, {Key(Qt::Key_Down, kShift)}, "abc\r\nabc", 1, 6, 0});
+    row("ctrl+a selects all",
+        {"ab\r\nc", 1, 1, kNone, {Key(Qt::Key_A, kCtrl)}, "ab\r\nc", 0, 5, 0});
+    row("undo a word typed", {"",
+                              0,
+                              0,
+                              kNone,
+                              {Type("a"), Type("b"), Type(" "), Type("c"), Key(Qt::Key_Z, kCtrl)},
+                              "ab ",
+                              3,
+                              3,
+                              5});
+    row("undo twice",
+        {"",
+         0,
+         0,
+         kNone,
+         {Type("a"), Type(" "), Type("c"), Key(Qt::Key_Z, kCtrl), Key(Qt::Key_Z, kCtrl)},
+         "",
+         0,
+         0,
+         5});
+    row("redo with ctrl+shift+z",
+        {"",
+         0,
+         0,
+         kNone,
+         {Type("a"), Type(" "), Type("c"), Key(Qt::Key_Z, kCtrl), Key(Qt::Key_Z, kCtrl | kShift)},
+         "a c",
+         3,
+         3,
+         5});
+    row("redo with ctrl+y", {"x",
+                             1,
+                             1,
+                             kNone,
+                             {Type("a"), Key(Qt::Key_Z, kCtrl), Key(Qt::Key_Y, kCtrl)},
+                             "xa",
+                             2,
+                             2,
+                             3});
+    row("nothing to undo", {"x", 0, 0, kNone, {Key(Qt::Key_Z, kCtrl)}, "x", 0, 0, 0});
+    row("moving the caret closes the undo step",
+        {"",
+         0,
+         0,
+         kNone,
+         {Type("a"), Key(Qt::Key_Left), Key(Qt::Key_Right), Type("b"), Key(Qt::Key_Z, kCtrl)},
+         "a",
+         1,
+         1,
+         3});
+    row("backspaces undo together",
+        {"abc",
+         3,
+         3,
+         kNone,
+         {Key(Qt::Key_Backspace), Key(Qt::Key_Backspace), Key(Qt::Key_Z, kCtrl)},
+         "abc",
+         3,
+         3,
+         3});
+    row("undo puts back what a selection lost",
+        {"abc", 0, 2, kNone, {Type("x"), Key(Qt::Key_Z, kCtrl)}, "abc", 2, 2, 2});
+    row("read-only takes no edit", {"ab",
+                                    1,
+                                    1,
+                                    kReadOnly,
+                                    {Type("x"), Key(Qt::Key_Return), Key(Qt::Key_Backspace),
+                                     Key(Qt::Key_Delete), Key(Qt::Key_Delete, kCtrl)},
+                                    "ab",
+                                    1,
+                                    1,
+                                    0});
+    row("read-only still selects", {"ab",
+                                    0,
+                                    0,
+                                    kReadOnly | kWantTabs,
+                                    {Key(Qt::Key_Tab), Key(Qt::Key_Right, kShift)},
+                                    "ab",
+                                    0,
+                                    1,
+                                    0});
+  }
+  void editing() {
+    QFETCH(EditCase, c);
+    area->SetText(c.start);
+    area->SetWantTabs(c.flags & kWantTabs);
+    area->SetWantReturns(!(c.flags & kNoReturns));
+    area->SetReadOnly(c.flags & kReadOnly);
+    area->SetSelection(c.anchor, c.caret);
+    QCOMPARE(area->Anchor(), c.anchor);
+    QCOMPARE(area->Caret(), c.caret);
+    changes = 0;
+    for (const Step& step : c.steps) Send(area, step);
+    QCOMPARE(area->Text(), c.expected);
+    QCOMPARE(area->Anchor(), c.expectedAnchor);
+    QCOMPARE(area->Caret(), c.expectedCaret);
+    QCOMPARE(changes, c.changes);
+  }
+
+  void everyByteComesBackExactly() {
+    const std::string bytes = AllBytes();
+    area->SetText(bytes);
+    QCOMPARE(changes, 1);
+    QCOMPARE(area->Text(), bytes);
+    QCOMPARE(area->Size(), Offset(256));
+    // Each byte is a caret stop of its own: LF (10) comes before CR (13), so no pair is a break.
+    int stops = 0;
+    while (area->Caret() < area->Size() && stops < 1000) {
+      QTest::keyClick(area, Qt::Key_Right);
+      ++stops;
+    }
+    QCOMPARE(stops, 256);
+    // An edit and its undo leave the bytes as they were.
+    area->SetSelection(100, 100);
+    QTest::keyClick(area, Qt::Key_X);
+    QTest::keyClick(area, Qt::Key_Z, kCtrl);
+    QCOMPARE(area->Text(), bytes);
+    QCOMPARE(changes, 3);
+  }
+
+  void setTextAdoptsAndStartsAFreshHistory() {
+    std::string text = "a\r\nb";
+    area->SetText(std::move(text));
+    QCOMPARE(area->Text(), std::string("a\r\nb"));
+    QVERIFY(!area->IsEmpty());
+    QTest::keyClick(area, Qt::Key_X);
+    area->SetText(std::string_view("new"));
+    QCOMPARE(changes, 3);
+    QTest::keyClick(area, Qt::Key_Z, kCtrl);
+    QCOMPARE(area->Text(), std::string("new"));
+    QCOMPARE(area->Caret(), Offset(0));
+    area->SetText(std::string());
+    QVERIFY(area->IsEmpty());
+    QCOMPARE(area->Size(), Offset(0));
+  }
+
+  void tabMovesTheFocusWithoutWantTabs() {
+    area->SetText("ab");
+    QVERIFY(area->hasFocus());
+    QTest::keyClick(area, Qt::Key_Tab);
+    QVERIFY(other->hasFocus());
+    QTest::keyClick(other, Qt::Key_Tab, kShift);
+    QVERIFY(area->hasFocus());
+    QCOMPARE(area->Text(), std::string("ab"));
+  }
+
+  void wrappedLinesHaveTheirOwnHomeAndEnd() {
+    // Room for "aaaa " but not for "aaaa bbbb": the line wraps at each space.
+    const int caret = area->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, area);
+    const int text = QFontMetrics(area->font()).horizontalAdvance("aaaa bbbb") - 2;
+    area->setFixedWidth(text + 2 * kMargin + caret + 2 * area->frameWidth());
+    QApplication::processEvents();
+    area->SetText("aaaa bbbb cccc");
+    area->SetWordWrap(true);
+    QTest::keyClick(area, Qt::Key_End);
+    QCOMPARE(area->Caret(), Offset(4));
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_Home);
+    QCOMPARE(area->Caret(), Offset(5));
+    QTest::keyClick(area, Qt::Key_Down);
+    QTest::keyClick(area, Qt::Key_End);
+    QCOMPARE(area->Caret(), Offset(14));
+    // Unwrapped, the line is one line.
+    area->SetWordWrap(false);
+    area->SetSelection(0, 0);
+    QTest::keyClick(area, Qt::Key_End);
+    QCOMPARE(area->Caret(), Offset(14));
+    QTest::keyClick(area, Qt::Key_Down);
+    QCOMPARE(area->Caret(), Offset(14));
+  }
+
+  void theViewFollowsTheCaret() {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    text += "end";
+    area->SetText(text);
+    const int bottom = area->viewport()->height() - kMargin - LineHeight() / 2;
+    QTest::keyClick(area, Qt::Key_End, kCtrl);
+    QCOMPARE(area->Caret(), Offset(text.size()));
+    // The last line shows at the bottom.
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(XAfter("e"), bottom));
+    QCOMPARE(area->Caret(), Offset(text.size() - 2));
+    QTest::keyClick(area, Qt::Key_Home, kCtrl);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(XAfter("l"), kMargin + 2));
+    QCOMPARE(area->Caret(), Offset(1));
+    // Page Down moves the caret and the view by the same lines: the caret stays on top.
+    QTest::keyClick(area, Qt::Key_PageDown);
+    const Offset caret = area->Caret();
+    QVERIFY(caret > 10);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(XAfter("l"), kMargin + 2));
+    QCOMPARE(area->Caret(), caret);
+    QTest::keyClick(area, Qt::Key_PageUp);
+    QCOMPARE(area->Caret(), Offset(1));
+  }
+
+  void mouseSelects() {
+    area->SetText("foo bar\r\nbaz");
+    const int y = kMargin + LineHeight() / 2;
+    QWidget* view = area->viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(XAfter("fo"), y));
+    QCOMPARE(area->Caret(), Offset(2));
+    QCOMPARE(area->Anchor(), Offset(2));
+    QTest::mouseClick(view, Qt::LeftButton, kShift, QPoint(XAfter("foo b"), y));
+    QCOMPARE(area->Anchor(), Offset(2));
+    QCOMPARE(area->Caret(), Offset(5));
+    // A drag selects from the press to where the mouse is.
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(XAfter("f"), y));
+    QTest::mouseMove(view, QPoint(XAfter("ba"), y + LineHeight()));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(XAfter("ba"), y + LineHeight()));
+    QCOMPARE(area->Anchor(), Offset(1));
+    QCOMPARE(area->Caret(), Offset(11));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(XAfter("foo b"), y));
+    QCOMPARE(area->Anchor(), Offset(4));
+    QCOMPARE(area->Caret(), Offset(7));
+    // A third click selects the line with its break.
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(XAfter("foo b"), y));
+    QCOMPARE(area->Anchor(), Offset(0));
+    QCOMPARE(area->Caret(), Offset(9));
+    QCOMPARE(changes, 1);
+  }
+
+  void wheelScrolls() {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "x\r\n";
+    area->SetText(text);
+    QWheelEvent wheel(QPointF(10, 10), area->viewport()->mapToGlobal(QPointF(10, 10)), {},
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(kMargin, kMargin + 2));
+    QCOMPARE(area->Caret(), Offset(3 * QApplication::wheelScrollLines()));
+  }
+
+  void clipboardCopiesAndPastes() {
+    QClipboard* clipboard = QApplication::clipboard();
+    area->SetText(std::string("ab\r\nc\xFF", 6));
+    area->SetSelection(1, 6);
+    QTest::keyClick(area, Qt::Key_C, kCtrl);
+    QCOMPARE(clipboard->text(), QString::fromUtf8("b\nc\xEF\xBF\xBD"));
+    QTest::keyClick(area, Qt::Key_X, kCtrl);
+    QCOMPARE(area->Text(), std::string("a"));
+    QCOMPARE(clipboard->text(), QString::fromUtf8("b\nc\xEF\xBF\xBD"));
+    // Every kind of line break pastes as CR LF, and what UTF-8 cannot hold as "?".
+    clipboard->setText(QString("1\n2\r3\r\n4") + QChar(0xDC00));
+    QTest::keyClick(area, Qt::Key_V, kCtrl);
+    QCOMPARE(area->Text(), std::string("a1\r\n2\r\n3\r\n4?"));
+    QCOMPARE(area->Caret(), Offset(12));
+    QCOMPARE(changes, 3);
+    QTest::keyClick(area, Qt::Key_Z, kCtrl);
+    QCOMPARE(area->Text(), std::string("a"));
+  }
+
+  void primarySelectionFollowsTheSelection() {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection()) QSKIP("this platform has no primary selection");
+    area->SetText("one two");
+    area->SetSelection(0, 3);
+    QCOMPARE(clipboard->text(QClipboard::Selection), QString("one"));
+    const int y = kMargin + LineHeight() / 2;
+    QTest::mouseClick(area->viewport(), Qt::MiddleButton, {}, QPoint(XAfter("one two"), y));
+    QCOMPARE(area->Text(), std::string("one twoone"));
+  }
+
+  void contextMenuEnablesWhatCanAct_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("undoIt");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::newRow("empty") << std::string() << false << false << false << false << QString()
+                           << QStringList{};
+    QTest::newRow("clipboard has text") << std::string() << false << false << false << false
+                                        << QString("x") << QStringList{"&Paste"};
+    QTest::newRow("text, caret only") << std::string("ab") << false << false << false << false
+                                      << QString() << QStringList{"Select All"};
+    QTest::newRow("a selection") << std::string("ab") << true << false << false << false
+                                 << QString()
+                                 << QStringList{"Cu&t", "&Copy", "Delete", "Select All"};
+    QTest::newRow("after an edit") << std::string("ab") << false << true << false << false
+                                   << QString() << QStringList{"&Undo", "Select All"};
+    QTest::newRow("after an undo") << std::string("ab") << false << true << true << false
+                                   << QString() << QStringList{"&Redo", "Select All"};
+    QTest::newRow("read-only with a selection and history")
+        << std::string("ab") << true << true << false << true << QString("x")
+        << QStringList{"&Copy", "Select All"};
+  }
+  void contextMenuEnablesWhatCanAct() {
+    QFETCH(std::string, text);
+    QFETCH(bool, select);
+    QFETCH(bool, edit);
+    QFETCH(bool, undoIt);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, enabled);
+    QApplication::clipboard()->setText(clipboard);
+    area->SetText(text);
+    area->SetSelection(1, 1);
+    if (edit) QTest::keyClick(area, Qt::Key_X);
+    if (undoIt) QTest::keyClick(area, Qt::Key_Z, kCtrl);
+    if (select) area->SetSelection(0, 1);
+    area->SetReadOnly(readOnly);
+    std::unique_ptr<QMenu> menu(area->CreateContextMenu());
+    QStringList names;
+    QStringList on;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      names << action->text();
+      if (action->isEnabled()) on << action->text();
+    }
+    QCOMPARE(names,
+             (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"}));
+    QCOMPARE(on, enabled);
+  }
+
+  void contextMenuActs() {
+    area->SetText("abc");
+    std::unique_ptr<QMenu> menu(area->CreateContextMenu());
+    menu->actions().back()->trigger();
+    QCOMPARE(area->Anchor(), Offset(0));
+    QCOMPARE(area->Caret(), Offset(3));
+    std::unique_ptr<QMenu> second(area->CreateContextMenu());
+    for (QAction* action : second->actions()) {
+      if (action->text() == "Delete") action->trigger();
+    }
+    QCOMPARE(area->Text(), std::string());
+    QCOMPARE(changes, 2);
+  }
+
+  void readOnlyCopiesButTakesNoPasteOrCut() {
+    QClipboard* clipboard = QApplication::clipboard();
+    area->SetText("abc");
+    area->SetReadOnly(true);
+    area->SetSelection(0, 2);
+    clipboard->setText("zz");
+    QTest::keyClick(area, Qt::Key_V, kCtrl);
+    QTest::keyClick(area, Qt::Key_X, kCtrl);
+    QCOMPARE(area->Text(), std::string("abc"));
+    QCOMPARE(clipboard->text(), QString("zz"));
+    QTest::keyClick(area, Qt::Key_C, kCtrl);
+    QCOMPARE(clipboard->text(), QString("ab"));
+    QCOMPARE(changes, 1);
+  }
+};
+
+QTEST_MAIN(TextAreaTest)
+#include "TextAreaTest.moc"

@@ -1,0 +1,98 @@
+#include "LineLayoutCache.h"
+
+#include <QFontMetricsF>
+#include <QTextOption>
+#include <algorithm>
+#include <limits>
+
+namespace ui::qt {
+
+namespace {
+
+// More lines than any screen shows; past it the cache starts afresh.
+constexpr std::size_t kMostLines = 2000;
+
+}  // namespace
+
+int LaidOutLine::SubLineOf(int byte) const {
+  const int index = text.IndexOfByte(byte);
+  for (int i = layout.lineCount() - 1; i > 0; --i) {
+    if (layout.lineAt(i).textStart() <= index) return i;
+  }
+  return 0;
+}
+
+void LineLayoutCache::SetFormat(const QFont& font, bool wrap, qreal width) {
+  if (font == font_ && wrap == wrap_ && width == width_) return;
+  font_ = font;
+  wrap_ = wrap;
+  width_ = width;
+  lines_.clear();
+}
+
+LaidOutLine& LineLayoutCache::Line(Offset start) {
+  auto found = lines_.find(start);
+  if (found != lines_.end()) return *found->second;
+  if (lines_.size() >= kMostLines) lines_.clear();
+  auto line = std::make_unique<LaidOutLine>();
+  line->start = start;
+  line->end = LineEndOf(text_, start);
+  line->hasBreak = line->end < text_.Size();
+  line->text = LineText(text_.Read(start, line->end - start), page_);
+  LayOut(*line);
+  return *lines_.emplace(start, std::move(line)).first->second;
+}
+
+void LineLayoutCache::LayOut(LaidOutLine& line) const {
+  QTextLayout& layout = line.layout;
+  layout.setText(line.text.Display());
+  layout.setFont(font_);
+  layout.setCacheEnabled(true);
+  QTextOption option;
+  option.setWrapMode(wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  option.setTextDirection(Qt::LayoutDirectionAuto);
+  option.setTabStopDistance(QFontMetricsF(font_).horizontalAdvance(QLatin1Char(' ')) * 8);
+  layout.setTextOption(option);
+  // A mark's digits are smaller than the text, so its box fits in the line.
+  QList<QTextLayout::FormatRange> formats;
+  QTextCharFormat small;
+  QFont smallFont = font_;
+  if (font_.pixelSize() > 0)
+    smallFont.setPixelSize(std::max(6, font_.pixelSize() * 3 / 4));
+  else
+    smallFont.setPointSizeF(std::max(5.0, font_.pointSizeF() * 0.75));
+  small.setFont(smallFont);
+  for (const LineText::Mark& mark : line.text.Marks())
+    formats.append({mark.start, mark.length, small});
+  layout.setFormats(formats);
+  layout.beginLayout();
+  qreal y = 0;
+  const qreal width = wrap_ ? std::max<qreal>(width_, 1) : std::numeric_limits<qreal>::max() / 4;
+  for (QTextLine sub = layout.createLine(); sub.isValid(); sub = layout.createLine()) {
+    sub.setLineWidth(width);
+    sub.setPosition(QPointF(0, y));
+    y += sub.height();
+  }
+  layout.endLayout();
+  line.height = y;
+}
+
+void LineLayoutCache::Edited(const textbuf::Change& change) {
+  const Offset delta = change.inserted - change.removed;
+  std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> kept;
+  for (auto& [start, line] : lines_) {
+    if (line->hasBreak && line->end + 2 <= change.at) {
+      // Wholly before the edit, its CR LF included.
+      kept.emplace(start, std::move(line));
+    } else if (start >= change.at + change.removed + 2) {
+      // After the edit, with the CR LF before it untouched.
+      line->start += delta;
+      line->end += delta;
+      kept.emplace(line->start, std::move(line));
+    }
+  }
+  lines_ = std::move(kept);
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFont>
+#include <QTextLayout>
+#include <memory>
+#include <unordered_map>
+
+#include "LineText.h"
+#include "TextLines.h"
+#include "textbuf/TextBuffer.h"
+
+// The laid-out lines of a text, made only when asked for (the lines on screen and the
+// caret's) and kept by their start offset. An edit keeps the lines it did not touch, moved
+// by what it added or took away; a new font or width drops them all.
+namespace ui::qt {
+
+struct LaidOutLine {
+  Offset start = 0;
+  Offset end = 0;         // the CR of its CR LF, or the text's end
+  bool hasBreak = false;  // a CR LF follows
+  LineText text;
+  QTextLayout layout;
+  qreal height = 0;  // of all its wrapped lines
+
+  Offset Next() const { return hasBreak ? end + 2 : end; }
+  // The wrapped line that shows byte `byte` of the line.
+  int SubLineOf(int byte) const;
+};
+
+class LineLayoutCache {
+ public:
+  LineLayoutCache(const textbuf::TextBuffer& text, const text::CodePage& page)
+      : text_(text), page_(page) {}
+
+  // Lines are laid out in `width` pixels, or unwrapped when `wrap` is false.
+  void SetFormat(const QFont& font, bool wrap, qreal width);
+  // The line that starts at `start` (which must be a line start).
+  LaidOutLine& Line(Offset start);
+  // Keeps what an edit left as it was; drops the rest.
+  void Edited(const textbuf::Change& change);
+  void Clear() { lines_.clear(); }
+
+ private:
+  void LayOut(LaidOutLine& line) const;
+
+  const textbuf::TextBuffer& text_;
+  const text::CodePage& page_;
+  QFont font_;
+  bool wrap_ = true;
+  qreal width_ = 100;
+  std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> lines_;
+};
+
+}  // namespace ui::qt

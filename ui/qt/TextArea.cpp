@@ -1,0 +1,721 @@
+#include "TextArea.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+
+#include "InputText.h"
+#include "TextLines.h"
+
+namespace ui::qt {
+
+namespace {
+
+// Room between the frame and the text, as other text fields keep.
+constexpr int kMargin = 4;
+// The vertical scroll bar maps the text's bytes onto this many steps at most.
+constexpr int kScrollSteps = 1 << 20;
+
+// Clipboard data made into text only when asked for. The primary selection follows the
+// widget's selection as it is when read; a copy holds its own bytes.
+class LazyText : public QMimeData {
+ public:
+  LazyText(const TextArea* area, std::string bytes, bool live)
+      : area_(const_cast<TextArea*>(area)), bytes_(std::move(bytes)), live_(live) {}
+
+  QStringList formats() const override {
+    return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
+  }
+  bool hasFormat(const QString& mime) const override { return formats().contains(mime); }
+
+ protected:
+  QVariant retrieveData(const QString& mime, QMetaType type) const override {
+    if (!hasFormat(mime)) return {};
+    std::string selected;
+    if (live_ && area_) selected = area_->SelectedBytes();
+    const QString text = TextForClipboard(live_ ? selected : bytes_, text::SystemCodePage());
+    if (type.id() == QMetaType::QByteArray) return text.toUtf8();
+    return text;
+  }
+
+ private:
+  QPointer<TextArea> area_;
+  std::string bytes_;
+  bool live_;
+};
+
+}  // namespace
+
+TextArea::TextArea(QWidget* parent)
+    : QAbstractScrollArea(parent), page_(text::SystemCodePage()), cache_(buffer_, page_) {
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_KeyCompression, false);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  viewport()->setCursor(Qt::IBeamCursor);
+  setBackgroundRole(QPalette::Base);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+    if (syncingBars_) return;
+    QScrollBar* bar = verticalScrollBar();
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd:
+        ScrollBy(1);
+        break;
+      case QAbstractSlider::SliderSingleStepSub:
+        ScrollBy(-1);
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        ScrollBy(LinesOnScreen());
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        ScrollBy(-LinesOnScreen());
+        break;
+      default: {
+        const Offset at =
+            bar->maximum() > 0 ? Offset(bar->sliderPosition()) * Size() / bar->maximum() : 0;
+        topLine_ = LineStartOf(buffer_, at);
+        topSub_ = 0;
+        KeepBottomFilled();
+        viewport()->update();
+        break;
+      }
+    }
+    UpdateScrollBars();
+  });
+}
+
+TextArea::~TextArea() = default;
+
+void TextArea::SetText(std::string&& bytes) {
+  buffer_.Assign(std::move(bytes));
+  cache_.Clear();
+  caret_ = anchor_ = 0;
+  goalX_ = -1;
+  topLine_ = 0;
+  topSub_ = 0;
+  xOffset_ = 0;
+  UpdateScrollBars();
+  viewport()->update();
+  emit changed();
+}
+
+void TextArea::SetWordWrap(bool wrap) {
+  if (wrap == wrap_) return;
+  wrap_ = wrap;
+  xOffset_ = 0;
+  topSub_ = 0;
+  EnsureCaretVisible();
+}
+
+void TextArea::SetReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
+  viewport()->update();
+}
+
+// ---- Lines on screen.
+
+qreal TextArea::TextWidth() const {
+  const int caret = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+  return std::max(1, viewport()->width() - 2 * kMargin - caret);
+}
+
+qreal TextArea::ViewHeight() const { return std::max(1, viewport()->height() - 2 * kMargin); }
+
+LaidOutLine& TextArea::LineAt(Offset start) {
+  cache_.SetFormat(font(), wrap_, TextWidth());
+  return cache_.Line(start);
+}
+
+TextArea::Visual TextArea::VisualOf(Offset at) {
+  const Offset start = LineStartOf(buffer_, at);
+  return {start, LineAt(start).SubLineOf(static_cast<int>(at - start))};
+}
+
+bool TextArea::NextVisual(Visual& v) {
+  LaidOutLine& line = LineAt(v.line);
+  if (v.sub + 1 < line.layout.lineCount()) {
+    ++v.sub;
+    return true;
+  }
+  if (!line.hasBreak) return false;
+  v = {line.Next(), 0};
+  return true;
+}
+
+bool TextArea::PrevVisual(Visual& v) {
+  if (v.sub > 0) {
+    --v.sub;
+    return true;
+  }
+  if (v.line == 0) return false;
+  const Offset start = LineStartOf(buffer_, v.line - 2);
+  v = {start, LineAt(start).layout.lineCount() - 1};
+  return true;
+}
+
+qreal TextArea::HeightOf(const Visual& v) { return LineAt(v.line).layout.lineAt(v.sub).height(); }
+
+TextArea::Visual TextArea::Top() {
+  topSub_ = std::clamp(topSub_, 0, LineAt(topLine_).layout.lineCount() - 1);
+  return {topLine_, topSub_};
+}
+
+TextArea::Visual TextArea::LastVisual() {
+  const Offset start = LineStartOf(buffer_, Size());
+  return {start, LineAt(start).layout.lineCount() - 1};
+}
+
+Offset TextArea::HitInVisual(const Visual& v, qreal x) {
+  LaidOutLine& line = LineAt(v.line);
+  const QTextLine sub = line.layout.lineAt(v.sub);
+  const int index = sub.xToCursor(x, QTextLine::CursorBetweenCharacters);
+  int byte = line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
+  // The end of a wrapped line is the start of the next: stay on this one.
+  if (v.sub + 1 < line.layout.lineCount() &&
+      line.text.IndexOfByte(byte) >= sub.textStart() + sub.textLength())
+    byte = line.text.PrevStop(byte);
+  return line.start + byte;
+}
+
+Offset TextArea::HitTest(QPointF point) {
+  const qreal x = point.x() - kMargin + xOffset_;
+  qreal y = kMargin;
+  Visual v = Top();
+  while (true) {
+    const qreal height = HeightOf(v);
+    if (point.y() < y + height) return HitInVisual(v, x);
+    y += height;
+    Visual next = v;
+    if (!NextVisual(next) || y > viewport()->height()) return HitInVisual(v, x);
+    v = next;
+  }
+}
+
+qreal TextArea::XOf(Offset at) {
+  const Visual v = VisualOf(at);
+  LaidOutLine& line = LineAt(v.line);
+  return line.layout.lineAt(v.sub).cursorToX(line.text.IndexOfByte(static_cast<int>(at - v.line)));
+}
+
+// ---- Positions.
+
+Offset TextArea::NextStop(Offset at) {
+  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  const auto byte = static_cast<int>(at - line.start);
+  if (byte < line.text.ByteCount()) return line.start + line.text.NextStop(byte);
+  return line.Next();
+}
+
+Offset TextArea::PrevStop(Offset at) {
+  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  const auto byte = static_cast<int>(at - line.start);
+  if (byte > 0) return line.start + line.text.PrevStop(byte);
+  return std::max<Offset>(0, line.start - 2);
+}
+
+Offset TextArea::NextChar(Offset at) {
+  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  const auto byte = static_cast<int>(at - line.start);
+  if (byte < line.text.ByteCount()) return line.start + line.text.NextChar(byte);
+  return line.Next();
+}
+
+Offset TextArea::PrevChar(Offset at) {
+  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  const auto byte = static_cast<int>(at - line.start);
+  if (byte > 0) return line.start + line.text.PrevChar(byte);
+  return std::max<Offset>(0, line.start - 2);
+}
+
+Offset TextArea::NextWord(Offset at) {
+  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  const auto byte = static_cast<int>(at - line.start);
+  if (byte < line.text.ByteCount()) return line.start + line.text.NextWordStart(byte);
+  return line.Next();
+}
+
+Offset TextArea::PrevWord(Offset at) {
+  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  const auto byte = static_cast<int>(at - line.start);
+  if (byte > 0) return line.start + line.text.PrevWordStart(byte);
+  return std::max<Offset>(0, line.start - 2);
+}
+
+Offset TextArea::StopAtOrBefore(Offset at) {
+  at = std::clamp<Offset>(at, 0, Size());
+  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  // Inside a CR LF is the end of its line.
+  const auto byte = static_cast<int>(std::min(at - line.start, line.end - line.start));
+  return line.start + line.text.StopAtOrBefore(byte);
+}
+
+Offset TextArea::VisualLineStart(Offset at) {
+  const Visual v = VisualOf(at);
+  LaidOutLine& line = LineAt(v.line);
+  const int index = line.layout.lineAt(v.sub).textStart();
+  return line.start + line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
+}
+
+Offset TextArea::VisualLineEnd(Offset at) {
+  const Visual v = VisualOf(at);
+  LaidOutLine& line = LineAt(v.line);
+  if (v.sub + 1 >= line.layout.lineCount()) return line.end;
+  const QTextLine sub = line.layout.lineAt(v.sub);
+  const int byte = line.text.ByteOfIndex(sub.textStart() + sub.textLength());
+  return line.start + line.text.PrevStop(line.text.StopAtOrBefore(byte));
+}
+
+Offset TextArea::Vertical(Offset at, int lines) {
+  if (goalX_ < 0) goalX_ = XOf(at);
+  Visual v = VisualOf(at);
+  for (; lines > 0; --lines) {
+    if (!NextVisual(v)) return Size();
+  }
+  for (; lines < 0; ++lines) {
+    if (!PrevVisual(v)) return 0;
+  }
+  return HitInVisual(v, goalX_);
+}
+
+// ---- Caret, selection and edits.
+
+void TextArea::SetSelection(Offset anchor, Offset caret) {
+  anchor_ = StopAtOrBefore(anchor);
+  caret_ = StopAtOrBefore(caret);
+  goalX_ = -1;
+  buffer_.CloseStep();
+  EnsureCaretVisible();
+  SelectionChanged();
+}
+
+std::string TextArea::SelectedBytes() const {
+  const Offset from = std::min(caret_, anchor_);
+  return buffer_.Read(from, std::max(caret_, anchor_) - from);
+}
+
+void TextArea::MoveCaret(Offset to, bool extend) {
+  const bool selectionChanges = extend || HasSelection();
+  caret_ = to;
+  if (!extend) anchor_ = to;
+  buffer_.CloseStep();
+  RestartBlink();
+  EnsureCaretVisible();
+  if (selectionChanges) SelectionChanged();
+}
+
+void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind) {
+  if (readOnly_) return;
+  const textbuf::Change change = buffer_.Replace(from, count, bytes, kind);
+  if (change.removed == 0 && change.inserted == 0) return;
+  Changed(change, change.at + change.inserted);
+}
+
+void TextArea::Changed(const textbuf::Change& change, Offset caret) {
+  cache_.Edited(change);
+  const Offset delta = change.inserted - change.removed;
+  if (topLine_ >= change.at + change.removed + 2) {
+    topLine_ += delta;
+  } else if (topLine_ > change.at) {
+    topLine_ = LineStartOf(buffer_, change.at);
+    topSub_ = 0;
+  }
+  caret_ = anchor_ = caret;
+  goalX_ = -1;
+  RestartBlink();
+  EnsureCaretVisible();
+  emit changed();
+}
+
+void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
+  const Offset from = std::min(caret_, anchor_);
+  Replace(from, std::max(caret_, anchor_) - from, BytesFromInput(input, page_), kind);
+}
+
+void TextArea::Undo() {
+  if (readOnly_) return;
+  const textbuf::Change change = buffer_.Undo();
+  if (change.removed != 0 || change.inserted != 0) Changed(change, change.at + change.inserted);
+}
+
+void TextArea::Redo() {
+  if (readOnly_) return;
+  const textbuf::Change change = buffer_.Redo();
+  if (change.removed != 0 || change.inserted != 0) Changed(change, change.at + change.inserted);
+}
+
+void TextArea::Copy() const {
+  if (!HasSelection()) return;
+  QApplication::clipboard()->setMimeData(new LazyText(this, SelectedBytes(), false),
+                                         QClipboard::Clipboard);
+}
+
+void TextArea::Cut() {
+  if (readOnly_ || !HasSelection()) return;
+  Copy();
+  DeleteSelection();
+}
+
+void TextArea::Paste() {
+  if (readOnly_) return;
+  const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
+  if (!text.isEmpty()) InsertInput(text);
+}
+
+void TextArea::DeleteSelection() {
+  const Offset from = std::min(caret_, anchor_);
+  Replace(from, std::max(caret_, anchor_) - from, {}, textbuf::EditKind::kOther);
+}
+
+void TextArea::SelectAll() {
+  anchor_ = 0;
+  MoveCaret(Size(), true);
+}
+
+void TextArea::SelectionChanged() {
+  viewport()->update();
+  QClipboard* clipboard = QApplication::clipboard();
+  if (HasSelection() && clipboard->supportsSelection())
+    clipboard->setMimeData(new LazyText(this, {}, true), QClipboard::Selection);
+}
+
+// ---- The view.
+
+void TextArea::ScrollBy(int lines) {
+  Visual v = Top();
+  for (; lines > 0 && NextVisual(v); --lines) {
+  }
+  for (; lines < 0 && PrevVisual(v); ++lines) {
+  }
+  topLine_ = v.line;
+  topSub_ = v.sub;
+  KeepBottomFilled();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+TextArea::Visual TextArea::TopForBottom(Visual last) {
+  qreal height = HeightOf(last);
+  Visual v = last;
+  while (true) {
+    Visual prev = v;
+    if (!PrevVisual(prev)) break;
+    height += HeightOf(prev);
+    if (height > ViewHeight()) break;
+    v = prev;
+  }
+  return v;
+}
+
+void TextArea::KeepBottomFilled() {
+  // No room is left empty below the text's end while lines above it are hidden.
+  qreal height = 0;
+  Visual v = Top();
+  while (height < ViewHeight()) {
+    height += HeightOf(v);
+    if (!NextVisual(v)) {
+      if (height < ViewHeight()) {
+        const Visual top = TopForBottom(v);
+        topLine_ = top.line;
+        topSub_ = top.sub;
+      }
+      return;
+    }
+  }
+}
+
+int TextArea::LinesOnScreen() {
+  int lines = 0;
+  qreal height = 0;
+  Visual v = Top();
+  while (true) {
+    height += HeightOf(v);
+    if (height > ViewHeight()) break;
+    ++lines;
+    if (!NextVisual(v)) break;
+  }
+  return std::max(1, lines);
+}
+
+void TextArea::EnsureCaretVisible() {
+  const Visual caret = VisualOf(caret_);
+  const Visual top = Top();
+  if (caret.line < top.line || (caret.line == top.line && caret.sub < top.sub)) {
+    topLine_ = caret.line;
+    topSub_ = caret.sub;
+  } else {
+    qreal height = 0;
+    Visual v = top;
+    bool shown = false;
+    while (height < ViewHeight()) {
+      height += HeightOf(v);
+      if (v == caret) {
+        shown = height <= ViewHeight() || v == top;
+        break;
+      }
+      if (!NextVisual(v)) break;
+    }
+    if (!shown) {
+      const Visual newTop = TopForBottom(caret);
+      topLine_ = newTop.line;
+      topSub_ = newTop.sub;
+    }
+  }
+  if (!wrap_) {
+    const auto x = static_cast<int>(XOf(caret_));
+    const int width = static_cast<int>(TextWidth());
+    if (x < xOffset_) xOffset_ = std::max(0, x - width / 3);
+    if (x > xOffset_ + width) xOffset_ = x - width + width / 3;
+  } else {
+    xOffset_ = 0;
+  }
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void TextArea::UpdateScrollBars() {
+  syncingBars_ = true;
+  QScrollBar* vertical = verticalScrollBar();
+  const int steps = static_cast<int>(std::min<Offset>(Size(), kScrollSteps));
+  vertical->setRange(0, steps);
+  vertical->setPageStep(std::max(1, steps / 20));
+  vertical->setValue(Size() > 0 ? static_cast<int>(topLine_ * steps / Size()) : 0);
+  QScrollBar* horizontal = horizontalScrollBar();
+  if (wrap_) {
+    horizontal->setRange(0, 0);
+  } else {
+    // As wide as the widest line on screen, or as far as the view has gone.
+    qreal widest = 0;
+    Visual v = Top();
+    qreal height = 0;
+    while (height < ViewHeight()) {
+      widest = std::max(widest, LineAt(v.line).layout.lineAt(v.sub).naturalTextWidth());
+      height += HeightOf(v);
+      if (!NextVisual(v)) break;
+    }
+    const int room = static_cast<int>(widest) - static_cast<int>(TextWidth());
+    horizontal->setRange(0, std::max(xOffset_, std::max(0, room)));
+    horizontal->setPageStep(static_cast<int>(TextWidth()));
+    horizontal->setSingleStep(fontMetrics().averageCharWidth() * 2);
+    horizontal->setValue(xOffset_);
+  }
+  syncingBars_ = false;
+}
+
+void TextArea::scrollContentsBy(int dx, int) {
+  if (syncingBars_ || dx == 0) return;
+  xOffset_ = horizontalScrollBar()->value();
+  viewport()->update();
+}
+
+void TextArea::RestartBlink() {
+  caretShown_ = true;
+  const int flash = QApplication::cursorFlashTime();
+  if (hasFocus() && flash > 0)
+    blink_.start(flash / 2, this);
+  else
+    blink_.stop();
+  viewport()->update();
+}
+
+void TextArea::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != blink_.timerId()) return QAbstractScrollArea::timerEvent(event);
+  caretShown_ = !caretShown_;
+  viewport()->update();
+}
+
+void TextArea::focusInEvent(QFocusEvent* event) {
+  RestartBlink();
+  QAbstractScrollArea::focusInEvent(event);
+}
+
+void TextArea::focusOutEvent(QFocusEvent* event) {
+  buffer_.CloseStep();
+  blink_.stop();
+  viewport()->update();
+  QAbstractScrollArea::focusOutEvent(event);
+}
+
+void TextArea::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    EnsureCaretVisible();
+  QAbstractScrollArea::changeEvent(event);
+}
+
+void TextArea::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  EnsureCaretVisible();
+}
+
+void TextArea::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const QPalette& colours = palette();
+  painter.setClipRect(QRect(0, kMargin, viewport()->width(), viewport()->height() - kMargin));
+  const Offset selFrom = std::min(caret_, anchor_);
+  const Offset selTo = std::max(caret_, anchor_);
+  QTextCharFormat selected;
+  selected.setBackground(colours.brush(QPalette::Highlight));
+  selected.setForeground(colours.brush(QPalette::HighlightedText));
+  const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+  const bool drawCaret = hasFocus() && caretShown_;
+
+  const Visual top = Top();
+  Offset start = top.line;
+  qreal y = kMargin - LineAt(start).layout.lineAt(top.sub).y();
+  while (y < viewport()->height()) {
+    LaidOutLine& line = LineAt(start);
+    const QPointF origin(kMargin - xOffset_, y);
+    QList<QTextLayout::FormatRange> selections;
+    if (selFrom < line.Next() && selTo > line.start) {
+      const auto from =
+          static_cast<int>(std::clamp(selFrom - line.start, Offset{0}, line.end - line.start));
+      const auto to =
+          static_cast<int>(std::clamp(selTo - line.start, Offset{0}, line.end - line.start));
+      const int first = line.text.IndexOfByte(from);
+      // A selected line break shows as a selected space at the line's end.
+      const int last = line.text.IndexOfByte(to);
+      if (last > first) selections.append({first, last - first, selected});
+      if (selTo > line.end && line.hasBreak) {
+        const QTextLine end = line.layout.lineAt(line.layout.lineCount() - 1);
+        const qreal x = end.cursorToX(line.text.Display().size());
+        painter.fillRect(QRectF(origin.x() + x, origin.y() + end.y(),
+                                fontMetrics().horizontalAdvance(QLatin1Char(' ')), end.height()),
+                         colours.brush(QPalette::Highlight));
+      }
+    }
+    painter.setPen(colours.color(QPalette::Text));
+    line.layout.draw(&painter, origin, selections);
+    // The marks' boxes.
+    for (const LineText::Mark& mark : line.text.Marks()) {
+      const QTextLine sub = line.layout.lineForTextPosition(mark.start + 1);
+      if (!sub.isValid()) continue;
+      const qreal x1 = sub.cursorToX(mark.start + 1);
+      const qreal x2 = sub.cursorToX(mark.start + mark.length - 1);
+      const qreal inset = sub.height() / 8;
+      const QRectF box(origin.x() + std::min(x1, x2), origin.y() + sub.y() + inset,
+                       std::abs(x2 - x1), sub.height() - 2 * inset);
+      const Offset byte = line.start + line.text.ByteOfIndex(mark.start);
+      const bool inSelection = byte >= selFrom && byte < selTo;
+      painter.setPen(colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
+      painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    if (drawCaret && caret_ >= line.start && caret_ <= line.end) {
+      painter.setPen(colours.color(QPalette::Text));
+      line.layout.drawCursor(&painter, origin,
+                             line.text.IndexOfByte(static_cast<int>(caret_ - line.start)),
+                             caretWidth);
+    }
+    y += line.height;
+    if (!line.hasBreak) break;
+    start = line.Next();
+  }
+}
+
+// ---- Mouse.
+
+void TextArea::mousePressEvent(QMouseEvent* event) {
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  if (event->button() == Qt::LeftButton) {
+    const bool tripleClick =
+        sinceDoubleClick_.isValid() &&
+        sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+        (event->position() - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
+    sinceDoubleClick_.invalidate();
+    const Offset at = HitTest(event->position());
+    if (tripleClick) {
+      const Offset start = LineStartOf(buffer_, at);
+      anchor_ = start;
+      MoveCaret(LineAt(start).Next(), true);
+    } else {
+      MoveCaret(at, shift);
+      dragging_ = true;
+    }
+    goalX_ = -1;
+    event->accept();
+    return;
+  }
+  if (event->button() == Qt::MiddleButton) {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!readOnly_ && clipboard->supportsSelection()) {
+      const QString text = clipboard->text(QClipboard::Selection);
+      MoveCaret(HitTest(event->position()), false);
+      if (!text.isEmpty()) InsertInput(text);
+    }
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TextArea::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
+  // Dragging past the top or bottom scrolls a line at a time.
+  if (event->position().y() < 0) ScrollBy(-1);
+  if (event->position().y() > viewport()->height()) ScrollBy(1);
+  const Offset at = HitTest(event->position());
+  if (at != caret_) MoveCaret(at, true);
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragging_ = false;
+}
+
+void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const Offset at = HitTest(event->position());
+  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  const auto [first, second] = line.text.WordAround(static_cast<int>(at - line.start));
+  const Offset start = line.start;
+  anchor_ = start + first;
+  MoveCaret(start + second, true);
+  sinceDoubleClick_.start();
+  doubleClickAt_ = event->position();
+  dragging_ = false;
+}
+
+void TextArea::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 120;
+  if (steps == 0) return QAbstractScrollArea::wheelEvent(event);
+  ScrollBy(-steps * QApplication::wheelScrollLines());
+  event->accept();
+}
+
+// ---- The context menu.
+
+QMenu* TextArea::CreateContextMenu() {
+  auto* menu = new QMenu(this);
+  auto add = [&](const QString& text, bool enabled, auto slot) {
+    QAction* action = menu->addAction(text, this, slot);
+    action->setEnabled(enabled);
+    action->setObjectName(text);
+  };
+  const bool editable = !readOnly_;
+  const bool clipboardHasText = !QApplication::clipboard()->text().isEmpty();
+  add(tr("&Undo"), editable && buffer_.CanUndo(), &TextArea::Undo);
+  add(tr("&Redo"), editable && buffer_.CanRedo(), &TextArea::Redo);
+  menu->addSeparator();
+  add(tr("Cu&t"), editable && HasSelection(), &TextArea::Cut);
+  add(tr("&Copy"), HasSelection(), &TextArea::Copy);
+  add(tr("&Paste"), editable && clipboardHasText, &TextArea::Paste);
+  add(tr("Delete"), editable && HasSelection(), &TextArea::DeleteSelection);
+  menu->addSeparator();
+  const bool allSelected = std::min(caret_, anchor_) == 0 && std::max(caret_, anchor_) == Size();
+  add(tr("Select All"), !IsEmpty() && !allSelected, &TextArea::SelectAll);
+  return menu;
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = CreateContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QPoint>
+#include <string>
+#include <string_view>
+
+#include "LineLayoutCache.h"
+#include "text/CodePage.h"
+#include "textbuf/TextBuffer.h"
+
+class QMenu;
+
+namespace ui::qt {
+
+// A multi-line text area over a byte buffer. Only the lines on screen are ever laid out: the
+// view is anchored at a line's start offset and one of its wrapped lines, so no height of
+// the whole text is ever measured, and a text of any size is shown at once. Positions are
+// byte offsets into the text; the caret stops only between whole characters (a CR LF and a
+// mark each count as one) at grapheme cluster boundaries.
+class TextArea : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TextArea(QWidget* parent = nullptr);
+  ~TextArea() override;
+
+  // A new whole text, adopted without a copy, with a fresh undo history; `changed` follows once.
+  void SetText(std::string&& bytes);
+  void SetText(std::string_view bytes) { SetText(std::string(bytes)); }
+  void SetText(const char* bytes) { SetText(std::string_view(bytes)); }
+  // The whole text: one copy.
+  std::string Text() const { return buffer_.Text(); }
+  Offset Size() const { return buffer_.Size(); }
+  bool IsEmpty() const { return buffer_.Empty(); }
+  const textbuf::TextBuffer& Buffer() const { return buffer_; }
+
+  bool WordWrap() const { return wrap_; }
+  void SetWordWrap(bool wrap);
+  // Enter inserts a line break; otherwise it is left to the window (a default button).
+  bool WantReturns() const { return wantReturns_; }
+  void SetWantReturns(bool want) { wantReturns_ = want; }
+  // Tab inserts a tab; otherwise it moves the focus.
+  bool WantTabs() const { return wantTabs_; }
+  void SetWantTabs(bool want) { wantTabs_ = want; }
+  // Nothing edits the text; selecting and copying still work.
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool readOnly);
+
+  // The caret and the other end of the selection; equal when nothing is selected.
+  Offset Caret() const { return caret_; }
+  Offset Anchor() const { return anchor_; }
+  bool HasSelection() const { return caret_ != anchor_; }
+  // Both ends are moved to the nearest caret stop at or before them.
+  void SetSelection(Offset anchor, Offset caret);
+  std::string SelectedBytes() const;
+
+  void Undo();
+  void Redo();
+  void Cut();
+  void Copy() const;
+  void Paste();
+  void DeleteSelection();
+  void SelectAll();
+  // Inserts text from the user in place of the selection, in the text's own form.
+  void InsertInput(QStringView input, textbuf::EditKind kind = textbuf::EditKind::kOther);
+
+  // The menu of edit commands, each enabled only when it can act; the caller owns it.
+  QMenu* CreateContextMenu();
+
+ signals:
+  // Raised once after every change of the text.
+  void changed();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  // A wrapped line on screen: the start of its line and its index among the line's wrapped lines.
+  struct Visual {
+    Offset line = 0;
+    int sub = 0;
+    bool operator==(const Visual&) const = default;
+  };
+
+  LaidOutLine& LineAt(Offset start);
+  qreal TextWidth() const;
+  qreal ViewHeight() const;
+  Visual VisualOf(Offset at);
+  bool NextVisual(Visual& v);
+  bool PrevVisual(Visual& v);
+  qreal HeightOf(const Visual& v);
+  Visual Top();
+  Visual LastVisual();
+  // The caret stop nearest to `x` (in line coordinates) on a wrapped line.
+  Offset HitInVisual(const Visual& v, qreal x);
+  Offset HitTest(QPointF point);
+  qreal XOf(Offset at);
+
+  // Caret stops and character starts around a position, across lines.
+  Offset NextStop(Offset at);
+  Offset PrevStop(Offset at);
+  Offset NextChar(Offset at);
+  Offset PrevChar(Offset at);
+  Offset NextWord(Offset at);
+  Offset PrevWord(Offset at);
+  Offset StopAtOrBefore(Offset at);
+  Offset VisualLineStart(Offset at);
+  Offset VisualLineEnd(Offset at);
+  Offset Vertical(Offset at, int lines);
+
+  void MoveCaret(Offset to, bool extend);
+  void Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind);
+  void Changed(const textbuf::Change& change, Offset caret);
+  bool HandleKey(QKeyEvent* event);
+  bool IsEditKey(QKeyEvent* event) const;
+
+  void ScrollBy(int lines);
+  void KeepBottomFilled();
+  Visual TopForBottom(Visual last);
+  int LinesOnScreen();
+  void EnsureCaretVisible();
+  void UpdateScrollBars();
+  void SelectionChanged();
+  void RestartBlink();
+
+  const text::CodePage& page_;
+  textbuf::TextBuffer buffer_;
+  LineLayoutCache cache_;
+  bool wrap_ = true;
+  bool wantReturns_ = true;
+  bool wantTabs_ = false;
+  bool readOnly_ = false;
+
+  Offset caret_ = 0;
+  Offset anchor_ = 0;
+  qreal goalX_ = -1;  // the x that Up and Down keep; negative when not set
+  Offset topLine_ = 0;
+  int topSub_ = 0;
+  int xOffset_ = 0;
+  bool syncingBars_ = false;
+
+  bool caretShown_ = true;
+  QBasicTimer blink_;
+  bool dragging_ = false;
+  QElapsedTimer sinceDoubleClick_;
+  QPointF doubleClickAt_;
+};
+
+}  // namespace ui::qt
