@@ -127,8 +127,8 @@ std::string OwnModulePath() {
 bool RunBySameUser(DWORD processId) {
   const int error = errno;
   // A line break before the first line makes every line start alike.
-  const std::string status =
-      "\n" + ReadSmallFile(ProcessFolder() + "/" + std::to_string(processId) + "/status");
+  std::string status = "\n";
+  status += ReadSmallFile(ProcessFolder() + "/" + std::to_string(processId) + "/status");
   errno = error;
   // The system writes "Uid:" and the real, effective, saved and file system user ids, in
   // this order, each after a tab.

@@ -99,8 +99,10 @@ class FaultyFileSystem : public sys::FileSystem {
   Handle CreateTemporaryBeside(const std::string& target, std::string& path) override {
     if (failTemporary) return errno = failTemporary, kInvalid;
     if (!namedCopies) return FileSystem::CreateTemporaryBeside(target, path);
-    std::string pattern =
-        fs::path(target).replace_filename("." + fs::path(target).filename().string() + ".XXXXXX");
+    std::string name = ".";
+    name += fs::path(target).filename().string();
+    name += ".XXXXXX";
+    std::string pattern = fs::path(target).replace_filename(name);
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) path = pattern;
     return fd;
