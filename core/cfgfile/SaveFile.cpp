@@ -81,7 +81,7 @@ void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, std::s
 }  // namespace
 
 void Save(const std::string& path, std::string_view text, sys::FileSystem& system) {
-  const sys::FileSizeLimitAsError limitAsError;
+  const sys::WriteSignalsAsErrors signalsAsErrors;
   bool created = false;
   sys::File target(system, system.OpenForWriting(path, created));
   sys::FileInfo info;

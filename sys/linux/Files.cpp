@@ -261,26 +261,43 @@ bool IsUnmovable(DWORD code) { return code == EBUSY || code == EXDEV; }
 
 // The signal that the limit sends is blocked on this thread meanwhile, and the one that
 // arrived is taken off before the mask returns, so the write fails with EFBIG instead.
-FileSizeLimitAsError::FileSizeLimitAsError() {
+namespace {
+
+// The signals that a failed write raises on the writing thread.
+sigset_t WriteSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGXFSZ);
+  sigaddset(&signals, SIGPIPE);
+  return signals;
+}
+
+}  // namespace
+
+WriteSignalsAsErrors::WriteSignalsAsErrors() {
   const int error = errno;
-  sigset_t limit;
-  sigemptyset(&limit);
-  sigaddset(&limit, SIGXFSZ);
-  pthread_sigmask(SIG_BLOCK, &limit, &previous_);
-  sigset_t pending;
-  wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+  const sigset_t signals = WriteSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+  // A signal already waiting belongs to someone else and is left for them.
+  sigemptyset(&wasPending_);
+  sigpending(&wasPending_);
   errno = error;
 }
 
-FileSizeLimitAsError::~FileSizeLimitAsError() {
+WriteSignalsAsErrors::~WriteSignalsAsErrors() {
   const int error = errno;
-  sigset_t limit;
-  sigemptyset(&limit);
-  sigaddset(&limit, SIGXFSZ);
+  // What the writes raised meanwhile is taken before the old mask returns, so it ends
+  // nothing: the writes have already failed with their errors.
   sigset_t pending;
-  if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+  sigemptyset(&pending);
+  sigpending(&pending);
+  for (const int signal : {SIGXFSZ, SIGPIPE}) {
+    if (sigismember(&pending, signal) != 1 || sigismember(&wasPending_, signal) == 1) continue;
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
     const timespec now{};
-    sigtimedwait(&limit, nullptr, &now);
+    sigtimedwait(&one, nullptr, &now);
   }
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   errno = error;

@@ -246,8 +246,8 @@ bool IsRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR
 bool IsUnmovable(DWORD) { return false; }
 
 // No signal ends a program at a size limit here.
-FileSizeLimitAsError::FileSizeLimitAsError() = default;
-FileSizeLimitAsError::~FileSizeLimitAsError() = default;
+WriteSignalsAsErrors::WriteSignalsAsErrors() = default;
+WriteSignalsAsErrors::~WriteSignalsAsErrors() = default;
 
 void File::Close() {
   if (handle_ == FileSystem::kInvalid) return;

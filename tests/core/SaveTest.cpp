@@ -584,4 +584,30 @@ TEST_F(ConfigFileTest, APipeWithAReaderGetsTheWholeText) {
   EXPECT_TRUE(received == text);
 }
 
+// A reader that leaves in the middle ends the save with the write message, not the program.
+TEST_F(ConfigFileTest, APipeWhoseReaderLeavesGivesTheWriteMessage) {
+  ASSERT_EQ(mkfifo((dir_ / "pipe.cfg").c_str(), 0644), 0);
+  const int reader = open((dir_ / "pipe.cfg").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // Held open so that the reader waits for the save's bytes instead of seeing an end.
+  const int holder = open((dir_ / "pipe.cfg").c_str(), O_WRONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  std::thread leaving([&] {
+    char buffer[4096];
+    const ssize_t got = read(reader, buffer, sizeof buffer);
+    EXPECT_GT(got, 0);
+    close(reader);
+  });
+  // More than the pipe holds, so the save still writes once the reader has gone.
+  const std::string outcome = Outcome([&] { Save(dir_ / "pipe.cfg", Lines(300000)); });
+  leaving.join();
+  close(holder);
+  EXPECT_EQ(outcome, kWriteFailed);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  EXPECT_NE(sigismember(&pending, SIGPIPE), 1) << "a broken pipe was left for later";
+}
+
 }  // namespace

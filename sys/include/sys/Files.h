@@ -88,19 +88,19 @@ bool IsRefusal(DWORD code);
 // there: it is a mount point, or the other file lies on another device.
 bool IsUnmovable(DWORD code);
 
-// While it lives, a write beyond the process's file-size limit fails on this thread with its
-// error, instead of ending the process.
-class FileSizeLimitAsError {
+// While it lives, a write beyond the process's file-size limit, or into a pipe whose reader
+// has gone, fails on this thread with its error instead of ending the process.
+class WriteSignalsAsErrors {
  public:
-  FileSizeLimitAsError();
-  FileSizeLimitAsError(const FileSizeLimitAsError&) = delete;
-  FileSizeLimitAsError& operator=(const FileSizeLimitAsError&) = delete;
-  ~FileSizeLimitAsError();
+  WriteSignalsAsErrors();
+  WriteSignalsAsErrors(const WriteSignalsAsErrors&) = delete;
+  WriteSignalsAsErrors& operator=(const WriteSignalsAsErrors&) = delete;
+  ~WriteSignalsAsErrors();
 
  private:
 #ifndef _WIN32
   sigset_t previous_{};
-  bool wasPending_ = false;
+  sigset_t wasPending_{};
 #endif
 };
 
