@@ -1,5 +1,8 @@
 #include "Unit1.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "InstanceGuard.h"
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
@@ -44,15 +47,23 @@ void TForm1::Button1Click(TObject*) {
 }
 
 // Declared in this order, the file closes after the text area draws again, on every path.
+// Memory running short anywhere on the way is the same failure as a text too large: the text
+// area, the path field and the buttons stay as they were.
 void TForm1::Load(const std::string& path) {
-  cfgfile::SourceFile file(path);
-  TRedrawLock redraw(*Memo1);
-  const std::string text =
-      file.ReadText(Memo1->Capacity(), cfgfile::LeadBytes(text::SystemCodePage()));
-  // The same text is left alone, and raises no change. An empty memo needs no reading.
-  if (Memo1->IsEmpty() ? text.empty() : text == Memo1->Text()) return;
-  // The memo's change event runs Memo1Change once.
-  if (!Memo1->SetText(text)) throw cfgfile::FileError(cfgfile::TooLargeForMemo());
+  try {
+    cfgfile::SourceFile file(path);
+    TRedrawLock redraw(*Memo1);
+    const std::string text =
+        file.ReadText(Memo1->Capacity(), cfgfile::LeadBytes(text::SystemCodePage()));
+    // The same text is left alone, and raises no change. An empty memo needs no reading.
+    if (Memo1->IsEmpty() ? text.empty() : text == Memo1->Text()) return;
+    // The memo's change event runs Memo1Change once.
+    if (!Memo1->SetText(text)) throw cfgfile::FileError(cfgfile::TooLargeForMemo());
+  } catch (const std::bad_alloc&) {
+    throw cfgfile::FileError(cfgfile::TooLargeForMemo());
+  } catch (const std::length_error&) {
+    throw cfgfile::FileError(cfgfile::TooLargeForMemo());
+  }
 }
 
 void TForm1::Save(const std::string& path) { cfgfile::Save(path, Memo1->Text()); }

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 // What a modal window showed when it appeared.
 struct SeenDialog {
@@ -21,6 +25,7 @@ struct SeenDialog {
   bool ownDialog = false;  // the toolkit's dialog, not the desktop's
   bool asksBeforeReplacing = false;
   bool resizable = false;
+  QMap<QString, QString> listed;  // name and type of each entry a browsed folder showed
 };
 
 // Answers the modal windows that appear, one step each, in the order given. It lives no
@@ -42,10 +47,47 @@ class DialogDriver : public QObject {
       const qsizetype slash = path.lastIndexOf(u'/');
       dialog->setDirectory(path.left(slash + 1));
       dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path.mid(slash + 1));
-      const auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-      const auto role = dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                        : QDialogButtonBox::Open;
-      buttons->button(role)->click();
+      AcceptButton(dialog)->click();
+    });
+    return *this;
+  }
+
+  // The same, with the name typed key by key into the name field, as the user does.
+  DialogDriver& Type(const QString& path) {
+    steps_.append([this, path](QWidget* w) {
+      auto* dialog = Record<QFileDialog>(w);
+      if (!dialog) return;
+      const qsizetype slash = path.lastIndexOf(u'/');
+      dialog->setDirectory(path.left(slash + 1));
+      TypeName(dialog, path.mid(slash + 1));
+      AcceptButton(dialog)->click();
+    });
+    return *this;
+  }
+
+  // A file dialog is sent to `folder` by typing it into the name field, with a final slash,
+  // and pressing the button; once the folder is listed, the names and types it shows are
+  // recorded and the dialog is cancelled. A window that hangs never gets that far.
+  DialogDriver& Browse(const QString& folder) {
+    steps_.append([this, folder](QWidget* w) {
+      auto* dialog = Record<QFileDialog>(w);
+      if (!dialog) return;
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      const qsizetype seen = seen_.size() - 1;
+      auto listed = std::make_shared<bool>(false);
+      connect(model, &QFileSystemModel::directoryLoaded, dialog,
+              [this, dialog, model, folder, seen, listed](const QString& loaded) {
+                if (*listed || loaded != folder || dialog->directory().absolutePath() != folder)
+                  return;
+                *listed = true;
+                const QModelIndex parent = model->index(folder);
+                for (int row = 0; row < model->rowCount(parent); ++row)
+                  seen_[seen].listed.insert(model->index(row, 0, parent).data().toString(),
+                                            model->index(row, 2, parent).data().toString());
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+              });
+      TypeName(dialog, folder + "/");
+      AcceptButton(dialog)->click();
     });
     return *this;
   }
@@ -87,6 +129,20 @@ class DialogDriver : public QObject {
     QTimer::singleShot(0, this, [step = steps_.takeFirst(), target = QPointer(modal)] {
       if (target) step(target);
     });
+  }
+
+  static void TypeName(QFileDialog* dialog, const QString& name) {
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, name);
+  }
+
+  static QPushButton* AcceptButton(QFileDialog* dialog) {
+    const auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    return buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
+                               ? QDialogButtonBox::Save
+                               : QDialogButtonBox::Open);
   }
 
   template <typename W>

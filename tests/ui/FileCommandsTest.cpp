@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
 #include <iterator>
 
+#include "../AllocationFaults.h"
 #include "DialogDriver.h"
 #include "FormFixture.h"
 #include "TestMain.h"
@@ -26,6 +28,12 @@ void Write(const QString& path, std::string_view bytes) {
 
 std::string Bytes(const QString& path) { return path.toStdString(); }
 
+// The names in a folder, hidden ones included.
+QStringList Names(const QString& folder) {
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 }  // namespace
 
 class FileCommandsTest : public QObject {
@@ -33,6 +41,7 @@ class FileCommandsTest : public QObject {
 
   std::unique_ptr<TForm1> form;
   std::unique_ptr<QTemporaryDir> dir;
+  QTemporaryDir settings;
   int changes = 0;
   bool redrawingDuringChange = true;
 
@@ -63,6 +72,15 @@ class FileCommandsTest : public QObject {
   }
 
  private slots:
+  // Qt's dialog keeps the last folder it showed in the user's settings and starts there the
+  // next time: the tests keep theirs apart, so that browsing /proc here changes no other
+  // program's dialog.
+  void initTestCase() {
+    QVERIFY(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  }
+
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
@@ -141,6 +159,19 @@ class FileCommandsTest : public QObject {
     QVERIFY(form->Memo1->IsEmpty());
     QCOMPARE(changes, 0);
     QCOMPARE(StatesOf(*form), kEmpty);
+  }
+
+  // Its size reads 0, yet it holds a text: the system makes it as it is read.
+  void aProcFileLoadsItsText() {
+    std::string expected = Contents("/proc/version");
+    QVERIFY(!expected.empty());
+    QVERIFY(expected.back() == '\n' && expected.find('\n') == expected.size() - 1);
+    expected.insert(expected.size() - 1, 1, '\r');
+    Load("/proc/version");
+    QCOMPARE(form->Memo1->Text(), expected);
+    QCOMPARE(form->Edit1->Text(), std::string("/proc/version"));
+    QCOMPARE(StatesOf(*form), kFilled);
+    QCOMPARE(changes, 1);
   }
 
   void cancelShowsTheLastAcceptedPathAgain() {
@@ -256,6 +287,211 @@ class FileCommandsTest : public QObject {
     QCOMPARE(form->Memo1->Text(), std::string("text"));
     QCOMPARE(form->Edit1->Text(), std::string("previous"));
     QCOMPARE(StatesOf(*form), kFilled);
+  }
+
+  // Each large allocation of a load through the window is made to fail in turn, until the
+  // load needs no more: reading, making the breaks CR LF, the text for the widget, the room
+  // the widget takes. Each is the capacity message and changes nothing; then the load works.
+  void memoryRunningShortAnywhereInALoadChangesNothing() {
+    std::string lines;
+    while (lines.size() < 2 * allocfault::kLarge) lines += "key = value\n";
+    std::string expected = lines;
+    for (std::size_t at = expected.find('\n'); at != std::string::npos;
+         at = expected.find('\n', at + 2))
+      expected.insert(at, 1, '\r');
+    Write(Path("a.cfg"), lines);
+    form->Edit1->SetText("previous");
+
+    int which = 0;
+    for (;; ++which) {
+      DialogDriver driver;
+      driver.Choose(Path("a.cfg")).Answer(QMessageBox::Ok);
+      {
+        const allocfault::Armed faults(which);
+        form->Button1->Click();
+      }
+      if (allocfault::failed == 0) {
+        QCOMPARE(driver.Seen().size(), 1);
+        break;
+      }
+      QVERIFY2(driver.Mismatches().isEmpty(), qPrintable(driver.Mismatches().join("; ")));
+      QVERIFY2(driver.Done(), qPrintable(QString("allocation %1: no box").arg(which)));
+      QCOMPARE(driver.Seen().value(1).text, QString("Le texte dépasse la capacité du mémo."));
+      QCOMPARE(form->Edit1->Text(), std::string("previous"));
+      QVERIFY(form->Memo1->IsEmpty());
+      QCOMPARE(changes, 0);
+      QCOMPARE(StatesOf(*form), kEmpty);
+      QVERIFY(form->Memo1->Redrawing());
+    }
+    QVERIFY2(which >= 4, qPrintable(QString("only %1 allocations failed").arg(which)));
+    QVERIFY(form->Memo1->Text() == expected);
+    QCOMPARE(form->Edit1->Text(), Bytes(Path("a.cfg")));
+    QCOMPARE(StatesOf(*form), kFilled);
+    QCOMPARE(changes, 1);
+  }
+
+  // The same over a text already there, which loading reads to compare: the text stays.
+  void memoryRunningShortInALoadOverATextKeepsIt() {
+    std::string before;
+    std::string after;
+    while (before.size() < 2 * allocfault::kLarge) before += "before\r\n";
+    while (after.size() < 2 * allocfault::kLarge) after += "after\r\n";
+    Write(Path("a.cfg"), after);
+    QVERIFY(form->Memo1->SetText(before));
+    changes = 0;
+
+    int which = 0;
+    for (;; ++which) {
+      std::string message;
+      {
+        const allocfault::Armed faults(which);
+        try {
+          form->Load(Bytes(Path("a.cfg")));
+        } catch (const std::exception& failure) {
+          message = failure.what();
+        }
+      }
+      if (allocfault::failed == 0) {
+        QCOMPARE(message, std::string());
+        break;
+      }
+      QCOMPARE(message, std::string("Le texte dépasse la capacité du mémo"));
+      QVERIFY2(form->Memo1->Text() == before, qPrintable(QString("allocation %1").arg(which)));
+      QCOMPARE(changes, 0);
+      QCOMPARE(StatesOf(*form), kFilled);
+    }
+    // Reading, the text there, the text for the widget, the room it takes.
+    QVERIFY2(which >= 4, qPrintable(QString("only %1 allocations failed").arg(which)));
+    QVERIFY(form->Memo1->Text() == after);
+    QCOMPARE(changes, 1);
+  }
+
+  // Qt's dialog would read a '"' as quoting a list of names; the name typed is the name used.
+  void aNameWithQuotesIsSavedAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("quote inside") << "a\"b.cfg" << QStringList{"b.cfg"} << "a\"b.cfg";
+    QTest::newRow("quoted stem") << "\"quoted\".cfg" << QStringList{"quoted.cfg"}
+                                 << "\"quoted\".cfg";
+    QTest::newRow("quoted space") << "x\" \"y.cfg" << QStringList{" .cfg", "x.cfg"}
+                                  << "x\" \"y.cfg";
+    QTest::newRow("no extension") << "a\"b" << QStringList{"b.cfg", "a\"b"} << "a\"b.cfg";
+    QTest::newRow("replacing") << "a\"b.cfg" << QStringList{"a\"b.cfg", "b.cfg"} << "a\"b.cfg";
+  }
+  void aNameWithQuotesIsSavedAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, present);
+    QFETCH(QString, written);
+    for (const QString& name : present) Write(dir->filePath(name), "other");
+    Type("new");
+    const bool replacing = present.contains(written);
+
+    DialogDriver driver;
+    driver.Type(dir->filePath(typed));
+    if (replacing) driver.Answer(QMessageBox::Yes);
+    Press(form->Button2, driver);
+    if (replacing) {
+      QCOMPARE(driver.Seen().value(1).kind, SeenDialog::Box);
+      QCOMPARE(driver.Seen().value(1).text,
+               written + " already exists.\nDo you want to replace it?");
+    }
+    QCOMPARE(driver.Seen().size(), replacing ? 2 : 1);
+
+    QCOMPARE(Contents(dir->filePath(written)), std::string("new"));
+    QStringList expected = present;
+    if (!replacing) expected << written;
+    expected.sort();
+    QCOMPARE(Names(dir->path()), expected);
+    for (const QString& name : present)
+      if (name != written) QCOMPARE(Contents(dir->filePath(name)), std::string("other"));
+  }
+
+  void aNameWithQuotesIsLoadedAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("quote inside") << "a\"b.cfg" << QStringList{"a\"b.cfg", "b.cfg"} << "a\"b.cfg";
+    QTest::newRow("quoted stem") << "\"quoted\".cfg" << QStringList{"\"quoted\".cfg", "quoted.cfg"}
+                                 << "\"quoted\".cfg";
+    QTest::newRow("quoted space") << "x\" \"y.cfg" << QStringList{"x\" \"y.cfg", " ", "x"}
+                                  << "x\" \"y.cfg";
+    QTest::newRow("no extension") << "a\"b" << QStringList{"a\"b.cfg", "b.cfg", "b"} << "a\"b.cfg";
+  }
+  void aNameWithQuotesIsLoadedAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, present);
+    QFETCH(QString, loaded);
+    // Each file holds its own name.
+    for (const QString& name : present) Write(dir->filePath(name), name.toStdString());
+    DialogDriver driver;
+    driver.Type(dir->filePath(typed));
+    Press(form->Button1, driver);
+    QCOMPARE(form->Memo1->Text(), loaded.toStdString());
+    QCOMPARE(form->Edit1->Text(), Bytes(dir->filePath(loaded)));
+    QCOMPARE(StatesOf(*form), kFilled);
+    QStringList expected = present;
+    expected.sort();
+    QCOMPARE(Names(dir->path()), expected);
+  }
+
+  void aMissingNameWithQuotesIsReportedAsTyped() {
+    Write(Path("missing.cfg"), "other");
+    form->Edit1->SetText("previous");
+    DialogDriver driver;
+    driver.Type(Path("a\"missing.cfg")).Answer(QMessageBox::Ok);
+    Press(form->Button1, driver);
+    QCOMPARE(driver.Seen().value(1).text,
+             QString("Impossible d'ouvrir le fichier \"%1\". No such file or directory.")
+                 .arg(Path("a\"missing.cfg")));
+    QCOMPARE(form->Edit1->Text(), std::string("previous"));
+    QVERIFY(form->Memo1->IsEmpty());
+    QCOMPARE(StatesOf(*form), kEmpty);
+  }
+
+  // The dialogs name each entry's type by its kind alone: a file is never read for it. The
+  // toolkit's own choice reads /proc/kmsg, which never returns, and would name doc.cfg a PDF
+  // document.
+  void browsingAFolderNeverReadsItsFiles_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("entries");  // name, type, name, type...
+    // The pipe is not listed, as no special file is, but the listing must not wait for it.
+    const QStringList own{"doc.cfg", "File", "script.cfg", "File", "sub", "Folder"};
+    const QStringList proc{"self", "Folder", "sys", "Folder"};
+    QTest::newRow("open, files of every kind") << false << QString() << own;
+    QTest::newRow("save, files of every kind") << true << QString() << own;
+    QTest::newRow("open, /proc") << false << "/proc" << proc;
+    QTest::newRow("save, /proc") << true << "/proc" << proc;
+  }
+  void browsingAFolderNeverReadsItsFiles() {
+    QFETCH(bool, save);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, entries);
+    if (folder.isEmpty()) {
+      folder = dir->path();
+      Write(Path("doc.cfg"), "%PDF-1.4\n%\n");
+      Write(Path("script.cfg"), "#!/bin/sh\necho\n");
+      // No writer ever comes: a read of it would wait for ever.
+      QCOMPARE(mkfifo(Bytes(Path("pipe.cfg")).c_str(), 0644), 0);
+      QVERIFY(QDir(dir->path()).mkdir("sub"));
+    }
+    // Each dialog starts in a folder of its own, so the one browsed is listed afresh.
+    QVERIFY(QDir(dir->path()).mkdir("start"));
+    form->OpenDialog1->FileName = form->SaveDialog1->FileName = Bytes(Path("start/a.cfg"));
+    if (save) Type("text");
+    const ButtonStates states = StatesOf(*form);
+
+    DialogDriver driver;
+    driver.Browse(folder);
+    Press(save ? form->Button2 : form->Button1, driver);
+    const QMap<QString, QString>& listed = driver.Seen().value(0).listed;
+    for (qsizetype i = 0; i + 1 < entries.size(); i += 2)
+      QCOMPARE(listed.value(entries[i], "(not listed)"), entries[i + 1]);
+    // Cancelled: the open dialog's path shows again, as after any cancel.
+    QCOMPARE(form->Edit1->Text(), save ? std::string() : Bytes(Path("start/a.cfg")));
+    QCOMPARE(form->Memo1->Text(), std::string(save ? "text" : ""));
+    QCOMPARE(StatesOf(*form), states);
   }
 };
 

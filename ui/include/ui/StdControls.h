@@ -72,8 +72,9 @@ class TMemo : public TWinControl {
   void SetCapacity(std::size_t capacity);
 
   std::string Text() const;
-  // Replaces the whole text; OnChange follows exactly once. A text above the capacity is
-  // refused: false, and nothing changes.
+  // Replaces the whole text; OnChange follows exactly once. A text above the capacity, or one
+  // there is no memory for, is refused: false, and nothing changes (should memory run out only
+  // while the widget takes the text in, it is left empty).
   bool SetText(std::string_view text);
   void Clear() { SetText({}); }
   // True when the text has no character at all; does not read the text.
