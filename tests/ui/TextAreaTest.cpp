@@ -351,6 +351,39 @@ class TextAreaTest : public QObject {
     QCOMPARE(changes, 3);
   }
 
+  void stepsOverTheCutsOfALongLine() {
+    // 40001 bytes without a break: "a" then two-byte characters, so that the cuts counted
+    // from the start (16384, 32768) fall inside characters and move on to 16385 and 32769.
+    std::string text = "a";
+    for (int i = 0; i < 20000; ++i) text += "\xC3\xA9";
+    area->SetText(text);
+    area->SetSelection(16385, 16385);
+    QTest::keyClick(area, Qt::Key_Left);
+    QCOMPARE(area->Caret(), Offset(16383));
+    QTest::keyClick(area, Qt::Key_Right);
+    QTest::keyClick(area, Qt::Key_Right);
+    QCOMPARE(area->Caret(), Offset(16387));
+    area->SetSelection(32771, 32771);
+    QTest::keyClick(area, Qt::Key_Backspace);
+    QTest::keyClick(area, Qt::Key_Backspace);
+    QCOMPARE(area->Caret(), Offset(32767));
+    QTest::keyClick(area, Qt::Key_Delete);
+    text.erase(32767, 6);
+    QCOMPARE(area->Text(), text);
+    QTest::keyClick(area, Qt::Key_Left);
+    QTest::keyClick(area, Qt::Key_Left);
+    QCOMPARE(area->Caret(), Offset(32763));
+    QTest::keyClick(area, Qt::Key_End, kCtrl);
+    QCOMPARE(area->Caret(), Offset(text.size()));
+    QTest::keyClick(area, Qt::Key_Home, kCtrl);
+    QCOMPARE(area->Caret(), Offset(0));
+    // A triple click selects the whole line, every block of it.
+    QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, QPoint(XAfter("a"), kMargin + 2));
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(XAfter("a"), kMargin + 2));
+    QCOMPARE(area->Anchor(), Offset(0));
+    QCOMPARE(area->Caret(), Offset(text.size()));
+  }
+
   void setTextAdoptsAndStartsAFreshHistory() {
     std::string text = "a\r\nb";
     area->SetText(std::move(text));

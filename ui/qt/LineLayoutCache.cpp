@@ -36,8 +36,11 @@ LaidOutLine& LineLayoutCache::Line(Offset start) {
   if (lines_.size() >= kMostLines) lines_.clear();
   auto line = std::make_unique<LaidOutLine>();
   line->start = start;
-  line->end = LineEndOf(text_, start);
-  line->hasBreak = line->end < text_.Size();
+  const BlockEnd end = BlockEndOf(text_, start);
+  line->end = end.end;
+  line->hasBreak = end.hasBreak;
+  line->startsLine = IsLineStart(text_, start);
+  line->last = !end.hasBreak && end.end >= text_.Size();
   line->text = LineText(text_.Read(start, line->end - start), page_);
   LayOut(*line);
   return *lines_.emplace(start, std::move(line)).first->second;
@@ -82,11 +85,15 @@ void LineLayoutCache::Edited(const textbuf::Change& change) {
   const Offset delta = change.inserted - change.removed;
   std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> kept;
   for (auto& [start, line] : lines_) {
-    if (line->hasBreak && line->end + 2 <= change.at) {
-      // Wholly before the edit, its CR LF included.
+    // A cut depends on the bytes just after it.
+    const Offset after = line->hasBreak ? 2 : line->last ? 0 : 4;
+    if (!line->last && line->end + after <= change.at) {
+      // Wholly before the edit, with what ends it.
       kept.emplace(start, std::move(line));
-    } else if (start >= change.at + change.removed + 2) {
-      // After the edit, with the CR LF before it untouched.
+    } else if (start >= change.at + change.removed + 2 && line->startsLine &&
+               (line->hasBreak || line->last) && line->end - start < kBlockBytes - 4) {
+      // A whole short line after the edit, with the CR LF before it untouched: no cut can
+      // fall into it wherever it moves.
       line->start += delta;
       line->end += delta;
       kept.emplace(line->start, std::move(line));

@@ -9,15 +9,17 @@
 #include "TextLines.h"
 #include "textbuf/TextBuffer.h"
 
-// The laid-out lines of a text, made only when asked for (the lines on screen and the
-// caret's) and kept by their start offset. An edit keeps the lines it did not touch, moved
-// by what it added or took away; a new font or width drops them all.
+// The laid-out blocks of a text (lines, or parts of long lines), made only when asked for
+// (those on screen and the caret's) and kept by their start offset. An edit keeps the blocks
+// it did not touch, moved by what it added or took away; a new font or width drops them all.
 namespace ui::qt {
 
 struct LaidOutLine {
   Offset start = 0;
-  Offset end = 0;         // the CR of its CR LF, or the text's end
+  Offset end = 0;         // the CR of its CR LF, a cut in a long line, or the text's end
   bool hasBreak = false;  // a CR LF follows
+  bool startsLine = false;
+  bool last = false;  // it ends the text
   LineText text;
   QTextLayout layout;
   qreal height = 0;  // of all its wrapped lines
@@ -34,7 +36,7 @@ class LineLayoutCache {
 
   // Lines are laid out in `width` pixels, or unwrapped when `wrap` is false.
   void SetFormat(const QFont& font, bool wrap, qreal width);
-  // The line that starts at `start` (which must be a line start).
+  // The block that starts at `start` (which must be a block start).
   LaidOutLine& Line(Offset start);
   // Keeps what an edit left as it was; drops the rest.
   void Edited(const textbuf::Change& change);

@@ -82,7 +82,7 @@ TextArea::TextArea(QWidget* parent)
       default: {
         const Offset at =
             bar->maximum() > 0 ? Offset(bar->sliderPosition()) * Size() / bar->maximum() : 0;
-        topLine_ = LineStartOf(buffer_, at);
+        topLine_ = BlockStartOf(buffer_, at);
         topSub_ = 0;
         KeepBottomFilled();
         viewport()->update();
@@ -136,7 +136,7 @@ LaidOutLine& TextArea::LineAt(Offset start) {
 }
 
 TextArea::Visual TextArea::VisualOf(Offset at) {
-  const Offset start = LineStartOf(buffer_, at);
+  const Offset start = BlockStartOf(buffer_, at);
   return {start, LineAt(start).SubLineOf(static_cast<int>(at - start))};
 }
 
@@ -146,7 +146,7 @@ bool TextArea::NextVisual(Visual& v) {
     ++v.sub;
     return true;
   }
-  if (!line.hasBreak) return false;
+  if (line.last) return false;
   v = {line.Next(), 0};
   return true;
 }
@@ -157,7 +157,7 @@ bool TextArea::PrevVisual(Visual& v) {
     return true;
   }
   if (v.line == 0) return false;
-  const Offset start = LineStartOf(buffer_, v.line - 2);
+  const Offset start = BlockStartOf(buffer_, v.line - 1);
   v = {start, LineAt(start).layout.lineCount() - 1};
   return true;
 }
@@ -170,7 +170,7 @@ TextArea::Visual TextArea::Top() {
 }
 
 TextArea::Visual TextArea::LastVisual() {
-  const Offset start = LineStartOf(buffer_, Size());
+  const Offset start = BlockStartOf(buffer_, Size());
   return {start, LineAt(start).layout.lineCount() - 1};
 }
 
@@ -180,8 +180,8 @@ Offset TextArea::HitInVisual(const Visual& v, qreal x) {
   const int index = sub.xToCursor(x, QTextLine::CursorBetweenCharacters);
   int byte = line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
   // The end of a wrapped line is the start of the next: stay on this one.
-  if (v.sub + 1 < line.layout.lineCount() &&
-      line.text.IndexOfByte(byte) >= sub.textStart() + sub.textLength())
+  const bool continues = v.sub + 1 < line.layout.lineCount() || !(line.hasBreak || line.last);
+  if (continues && byte > 0 && line.text.IndexOfByte(byte) >= sub.textStart() + sub.textLength())
     byte = line.text.PrevStop(byte);
   return line.start + byte;
 }
@@ -208,51 +208,46 @@ qreal TextArea::XOf(Offset at) {
 
 // ---- Positions.
 
+Offset TextArea::Back(Offset at, int (LineText::*step)(int) const) {
+  LaidOutLine* line = &LineAt(BlockStartOf(buffer_, at));
+  // At a cut in a long line, the step is taken in the block before it.
+  if (at == line->start && at > 0 && !line->startsLine)
+    line = &LineAt(BlockStartOf(buffer_, at - 1));
+  const auto byte = static_cast<int>(at - line->start);
+  if (byte > 0) return line->start + (line->text.*step)(byte);
+  return std::max<Offset>(0, line->start - 2);
+}
+
 Offset TextArea::NextStop(Offset at) {
-  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  LaidOutLine& line = LineAt(BlockStartOf(buffer_, at));
   const auto byte = static_cast<int>(at - line.start);
   if (byte < line.text.ByteCount()) return line.start + line.text.NextStop(byte);
   return line.Next();
 }
 
-Offset TextArea::PrevStop(Offset at) {
-  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
-  const auto byte = static_cast<int>(at - line.start);
-  if (byte > 0) return line.start + line.text.PrevStop(byte);
-  return std::max<Offset>(0, line.start - 2);
-}
+Offset TextArea::PrevStop(Offset at) { return Back(at, &LineText::PrevStop); }
 
 Offset TextArea::NextChar(Offset at) {
-  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  LaidOutLine& line = LineAt(BlockStartOf(buffer_, at));
   const auto byte = static_cast<int>(at - line.start);
   if (byte < line.text.ByteCount()) return line.start + line.text.NextChar(byte);
   return line.Next();
 }
 
-Offset TextArea::PrevChar(Offset at) {
-  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
-  const auto byte = static_cast<int>(at - line.start);
-  if (byte > 0) return line.start + line.text.PrevChar(byte);
-  return std::max<Offset>(0, line.start - 2);
-}
+Offset TextArea::PrevChar(Offset at) { return Back(at, &LineText::PrevChar); }
 
 Offset TextArea::NextWord(Offset at) {
-  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  LaidOutLine& line = LineAt(BlockStartOf(buffer_, at));
   const auto byte = static_cast<int>(at - line.start);
   if (byte < line.text.ByteCount()) return line.start + line.text.NextWordStart(byte);
   return line.Next();
 }
 
-Offset TextArea::PrevWord(Offset at) {
-  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
-  const auto byte = static_cast<int>(at - line.start);
-  if (byte > 0) return line.start + line.text.PrevWordStart(byte);
-  return std::max<Offset>(0, line.start - 2);
-}
+Offset TextArea::PrevWord(Offset at) { return Back(at, &LineText::PrevWordStart); }
 
 Offset TextArea::StopAtOrBefore(Offset at) {
   at = std::clamp<Offset>(at, 0, Size());
-  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  LaidOutLine& line = LineAt(BlockStartOf(buffer_, at));
   // Inside a CR LF is the end of its line.
   const auto byte = static_cast<int>(std::min(at - line.start, line.end - line.start));
   return line.start + line.text.StopAtOrBefore(byte);
@@ -268,7 +263,7 @@ Offset TextArea::VisualLineStart(Offset at) {
 Offset TextArea::VisualLineEnd(Offset at) {
   const Visual v = VisualOf(at);
   LaidOutLine& line = LineAt(v.line);
-  if (v.sub + 1 >= line.layout.lineCount()) return line.end;
+  if (v.sub + 1 >= line.layout.lineCount() && (line.hasBreak || line.last)) return line.end;
   const QTextLine sub = line.layout.lineAt(v.sub);
   const int byte = line.text.ByteOfIndex(sub.textStart() + sub.textLength());
   return line.start + line.text.PrevStop(line.text.StopAtOrBefore(byte));
@@ -325,7 +320,13 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret) {
   if (topLine_ >= change.at + change.removed + 2) {
     topLine_ += delta;
   } else if (topLine_ > change.at) {
-    topLine_ = LineStartOf(buffer_, change.at);
+    topLine_ = change.at;
+    topSub_ = 0;
+  }
+  // A long line's cuts do not move with its bytes.
+  const Offset top = BlockStartOf(buffer_, topLine_);
+  if (top != topLine_) {
+    topLine_ = top;
     topSub_ = 0;
   }
   caret_ = anchor_ = caret;
@@ -614,7 +615,7 @@ void TextArea::paintEvent(QPaintEvent*) {
                              caretWidth);
     }
     y += line.height;
-    if (!line.hasBreak) break;
+    if (line.last) break;
     start = line.Next();
   }
 }
@@ -631,9 +632,11 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
     sinceDoubleClick_.invalidate();
     const Offset at = HitTest(event->position());
     if (tripleClick) {
+      // The whole line, however many blocks it takes, with its CR LF.
       const Offset start = LineStartOf(buffer_, at);
+      const Offset end = LineEndOf(buffer_, start);
       anchor_ = start;
-      MoveCaret(LineAt(start).Next(), true);
+      MoveCaret(end < Size() ? end + 2 : end, true);
     } else {
       MoveCaret(at, shift);
       dragging_ = true;
@@ -671,7 +674,7 @@ void TextArea::mouseReleaseEvent(QMouseEvent* event) {
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const Offset at = HitTest(event->position());
-  LaidOutLine& line = LineAt(LineStartOf(buffer_, at));
+  LaidOutLine& line = LineAt(BlockStartOf(buffer_, at));
   const auto [first, second] = line.text.WordAround(static_cast<int>(at - line.start));
   const Offset start = line.start;
   anchor_ = start + first;

@@ -114,6 +114,7 @@ class TextArea : public QAbstractScrollArea {
   qreal XOf(Offset at);
 
   // Caret stops and character starts around a position, across lines.
+  Offset Back(Offset at, int (LineText::*step)(int) const);
   Offset NextStop(Offset at);
   Offset PrevStop(Offset at);
   Offset NextChar(Offset at);

@@ -10,23 +10,94 @@ bool IsBreakAt(const textbuf::TextBuffer& text, Offset at) {
   return at >= 0 && at + 1 < text.Size() && text.At(at) == '\r' && text.At(at + 1) == '\n';
 }
 
-Offset LineStartOf(const textbuf::TextBuffer& text, Offset at) {
-  at = std::clamp<Offset>(at, 0, text.Size());
+namespace {
+
+// The nearest line start at or before `at` and not before `limit`; -1 when there is none.
+Offset LineStartBack(const textbuf::TextBuffer& text, Offset at, Offset limit) {
+  limit = std::max<Offset>(0, limit);
   // Backwards in growing blocks; each block starts one byte early so that a CR LF across
   // two blocks is seen whole.
   Offset block = 4096;
   Offset end = at;
-  while (end > 1) {
-    const Offset from = std::max<Offset>(0, end - block);
+  while (end > 1 && end > limit - 1) {
+    const Offset from = std::max<Offset>(std::max<Offset>(0, limit - 2), end - block);
     const std::string bytes = text.Read(from, end - from);
     for (std::size_t i = bytes.size(); i-- > 1;) {
-      if (bytes[i] == '\n' && bytes[i - 1] == '\r') return from + static_cast<Offset>(i) + 1;
+      if (bytes[i] == '\n' && bytes[i - 1] == '\r') {
+        const Offset start = from + static_cast<Offset>(i) + 1;
+        return start >= limit ? start : -1;
+      }
     }
-    if (from == 0) break;
+    if (from <= std::max<Offset>(0, limit - 2)) break;
     end = from + 1;
     block = std::min<Offset>(block * 2, Offset{1} << 20);
   }
-  return 0;
+  return limit == 0 ? 0 : -1;
+}
+
+// The cut near `at`: moved off continuation bytes and out of a CR LF. -1 past the text.
+Offset Cut(const textbuf::TextBuffer& text, Offset at) {
+  for (int i = 0; i < 3 && at < text.Size() && (text.At(at) & 0xC0) == 0x80; ++i) ++at;
+  if (at > 0 && IsBreakAt(text, at - 1)) ++at;
+  return at < text.Size() ? at : -1;
+}
+
+// The first CR of a CR LF in [from, limit), or -1.
+Offset BreakIn(const textbuf::TextBuffer& text, Offset from, Offset limit) {
+  Offset pos = from;
+  while (pos < limit) {
+    const std::string_view chunk =
+        text.ChunkAt(pos).substr(0, static_cast<std::size_t>(limit - pos));
+    const void* cr = std::memchr(chunk.data(), '\r', chunk.size());
+    if (cr == nullptr) {
+      pos += static_cast<Offset>(chunk.size());
+      continue;
+    }
+    pos += static_cast<const char*>(cr) - chunk.data();
+    if (IsBreakAt(text, pos)) return pos;
+    ++pos;
+  }
+  return -1;
+}
+
+}  // namespace
+
+Offset LineStartOf(const textbuf::TextBuffer& text, Offset at) {
+  return LineStartBack(text, std::clamp<Offset>(at, 0, text.Size()), 0);
+}
+
+bool IsLineStart(const textbuf::TextBuffer& text, Offset at) {
+  return at == 0 || IsBreakAt(text, at - 2);
+}
+
+Offset BlockStartOf(const textbuf::TextBuffer& text, Offset at) {
+  at = std::clamp<Offset>(at, 0, text.Size());
+  Offset cut = -1;
+  for (Offset k = at / kBlockBytes; k >= 1 && cut < 0; --k) {
+    const Offset q = Cut(text, k * kBlockBytes);
+    if (q >= 0 && q <= at) cut = q;
+  }
+  if (cut < 0) return LineStartBack(text, at, 0);
+  // The cut applies unless a line starts less than kBlockBytes before it.
+  const Offset start = LineStartBack(text, at, cut - kBlockBytes);
+  return start > cut - kBlockBytes ? start : cut;
+}
+
+BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start) {
+  Offset limit = text.Size();
+  const bool lineStart = IsLineStart(text, start);
+  for (Offset k = start / kBlockBytes + 1;; ++k) {
+    const Offset q = Cut(text, k * kBlockBytes);
+    if (q < 0) break;
+    if (q <= start) continue;
+    if (!lineStart || q - start >= kBlockBytes) {
+      limit = q;
+      break;
+    }
+  }
+  const Offset cr = BreakIn(text, start, limit);
+  if (cr >= 0) return {cr, true};
+  return {limit, false};
 }
 
 Offset LineEndOf(const textbuf::TextBuffer& text, Offset at) {

@@ -5,14 +5,32 @@
 // Where the lines of a text start and end. Lines end at CR LF only; a lone CR or LF is part
 // of its line. Every search reads only the bytes between the position and the break it
 // finds, never the whole text.
+//
+// What is laid out is a block: a line, or a part of a line too long to lay out in one go.
+// A long line is cut at multiples of kBlockBytes counted from the text's start (moved on to
+// a character's start), each cut applying only when its line started at least kBlockBytes
+// before it. Finding a block's start or end thus reads at most about 2 * kBlockBytes bytes,
+// however long the line; lines shorter than kBlockBytes are never cut.
 namespace ui::qt {
 
 using textbuf::Offset;
+
+inline constexpr Offset kBlockBytes = 16384;
 
 // The start of the line that holds `at`: 0 or just after a CR LF.
 Offset LineStartOf(const textbuf::TextBuffer& text, Offset at);
 // The end of the line that starts at or holds `at`: the CR of its CR LF, or the text's end.
 Offset LineEndOf(const textbuf::TextBuffer& text, Offset at);
+// True when a line starts at `at`.
+bool IsLineStart(const textbuf::TextBuffer& text, Offset at);
+// The start of the block that holds `at`.
+Offset BlockStartOf(const textbuf::TextBuffer& text, Offset at);
+// The end of the block that starts at `start`, and whether a CR LF follows it there.
+struct BlockEnd {
+  Offset end = 0;
+  bool hasBreak = false;
+};
+BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start);
 // True when a CR LF starts at `at`.
 bool IsBreakAt(const textbuf::TextBuffer& text, Offset at);
 
