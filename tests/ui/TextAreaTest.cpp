@@ -2,8 +2,10 @@
 // character; the bytes coming back exactly; the clipboard; the context menu; read-only.
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -524,6 +526,57 @@ class TextAreaTest : public QObject {
     const int y = kMargin + LineHeight() / 2;
     QTest::mouseClick(area->viewport(), Qt::MiddleButton, {}, QPoint(XAfter("one two"), y));
     QCOMPARE(area->Text(), std::string("one twoone"));
+  }
+
+  void droppedTextTakesTheTextsForm() {
+    area->SetText("ab");
+    QMimeData data;
+    data.setText(QString("1\n2") + QChar(0xDFFF));
+    const QPointF at(XAfter("a"), kMargin + LineHeight() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &drop);
+    QCOMPARE(area->Text(), std::string("a1\r\n2?b"));
+    QCOMPARE(changes, 2);
+    // Read-only takes no drop.
+    area->SetReadOnly(true);
+    QDropEvent refused(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &refused);
+    QCOMPARE(area->Text(), std::string("a1\r\n2?b"));
+  }
+
+  void inputMethodsComposeAndCommit() {
+    area->SetText("abc");
+    area->SetSelection(1, 1);
+    changes = 0;
+    QCOMPARE(area->inputMethodQuery(Qt::ImSurroundingText).toString(), QString("abc"));
+    QCOMPARE(area->inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
+    const QRect before = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(!before.isEmpty());
+    // Composing changes nothing in the text; the commit goes in at the caret.
+    QInputMethodEvent compose(QString::fromUtf8("\xC3\xA9"), {});
+    QApplication::sendEvent(area, &compose);
+    QCOMPARE(area->Text(), std::string("abc"));
+    QCOMPARE(changes, 0);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xC3\xA9"));
+    QApplication::sendEvent(area, &commit);
+    QCOMPARE(area->Text(), std::string("a\xC3\xA9"
+                                       "bc"));
+    QCOMPARE(area->Caret(), Offset(3));
+    QCOMPARE(changes, 1);
+    QCOMPARE(area->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    QVERIFY(area->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() > before.left());
+    // A commit may replace what lies before the caret.
+    QInputMethodEvent replace;
+    replace.setCommitString("X", -2, 2);
+    QApplication::sendEvent(area, &replace);
+    QCOMPARE(area->Text(), std::string("Xbc"));
+    area->SetSelection(0, 2);
+    QCOMPARE(area->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString("Xb"));
+    QCOMPARE(area->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 0);
   }
 
   void contextMenuEnablesWhatCanAct_data() {

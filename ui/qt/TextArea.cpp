@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <limits>
 
 #include "InputText.h"
 #include "TextLines.h"
@@ -63,6 +64,9 @@ TextArea::TextArea(QWidget* parent)
   viewport()->setAutoFillBackground(true);
   viewport()->setCursor(Qt::IBeamCursor);
   setBackgroundRole(QPalette::Base);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
     if (syncingBars_) return;
     QScrollBar* bar = verticalScrollBar();
@@ -618,6 +622,43 @@ void TextArea::paintEvent(QPaintEvent*) {
     if (line.last) break;
     start = line.Next();
   }
+  DrawPreedit(painter);
+}
+
+QRectF TextArea::CaretRect() {
+  const Visual caret = VisualOf(caret_);
+  Visual v = Top();
+  if (caret.line < v.line || (caret.line == v.line && caret.sub < v.sub)) return {};
+  const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+  qreal y = kMargin;
+  while (y < viewport()->height()) {
+    if (v == caret) {
+      LaidOutLine& line = LineAt(v.line);
+      const QTextLine sub = line.layout.lineAt(v.sub);
+      const qreal x = sub.cursorToX(line.text.IndexOfByte(static_cast<int>(caret_ - line.start)));
+      return QRectF(kMargin - xOffset_ + x, y, width, sub.height());
+    }
+    y += HeightOf(v);
+    if (!NextVisual(v)) break;
+  }
+  return {};
+}
+
+void TextArea::DrawPreedit(QPainter& painter) {
+  const QRectF caret = CaretRect();
+  if (preedit_.isEmpty() || caret.isNull()) return;
+  // Drawn over the text at the caret, underlined, until the input method commits it.
+  QTextLayout layout(preedit_, font());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(std::numeric_limits<int>::max() / 4);
+  layout.endLayout();
+  const QRectF box(caret.left(), caret.top(), line.naturalTextWidth(), caret.height());
+  const QPalette& colours = palette();
+  painter.fillRect(box, colours.brush(QPalette::Base));
+  painter.setPen(colours.color(QPalette::Text));
+  layout.draw(&painter, box.topLeft());
+  painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
 }
 
 // ---- Mouse.

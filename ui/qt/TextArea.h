@@ -12,6 +12,7 @@
 #include "textbuf/TextBuffer.h"
 
 class QMenu;
+class QPainter;
 
 namespace ui::qt {
 
@@ -90,6 +91,13 @@ class TextArea : public QAbstractScrollArea {
   void changeEvent(QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ public:
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   // A wrapped line on screen: the start of its line and its index among the line's wrapped lines.
@@ -140,6 +148,9 @@ class TextArea : public QAbstractScrollArea {
   void UpdateScrollBars();
   void SelectionChanged();
   void RestartBlink();
+  // The caret's box in the viewport, or an empty one while the caret is off screen.
+  QRectF CaretRect();
+  void DrawPreedit(QPainter& painter);
 
   const text::CodePage& page_;
   textbuf::TextBuffer buffer_;
@@ -162,6 +173,7 @@ class TextArea : public QAbstractScrollArea {
   bool dragging_ = false;
   QElapsedTimer sinceDoubleClick_;
   QPointF doubleClickAt_;
+  QString preedit_;  // what the input method composes, shown at the caret
 };
 
 }  // namespace ui::qt

@@ -1,0 +1,99 @@
+// What comes into the text area besides keys: drops and input methods.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QStyle>
+
+#include "InputText.h"
+#include "TextArea.h"
+
+namespace ui::qt {
+
+namespace {
+
+// Input methods read no more of a selection than this.
+constexpr Offset kMostSelectionForInputMethods = 4096;
+
+bool TakesDrop(const QDropEvent* event, bool readOnly) {
+  return !readOnly && event->mimeData() != nullptr && event->mimeData()->hasText();
+}
+
+}  // namespace
+
+void TextArea::dragEnterEvent(QDragEnterEvent* event) {
+  if (TakesDrop(event, readOnly_))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TextArea::dragMoveEvent(QDragMoveEvent* event) {
+  if (!TakesDrop(event, readOnly_)) return event->ignore();
+  MoveCaret(HitTest(event->position()), false);
+  event->acceptProposedAction();
+}
+
+void TextArea::dropEvent(QDropEvent* event) {
+  if (!TakesDrop(event, readOnly_)) return event->ignore();
+  MoveCaret(HitTest(event->position()), false);
+  InsertInput(event->mimeData()->text());
+  event->acceptProposedAction();
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent* event) {
+  if (readOnly_) return event->ignore();
+  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    Offset from = std::min(caret_, anchor_);
+    Offset to = std::max(caret_, anchor_);
+    if (event->replacementLength() > 0 && from == to) {
+      // The range is counted in the caret's block, in the positions the method was told.
+      LaidOutLine& line = LineAt(BlockStartOf(buffer_, caret_));
+      const int caretIndex = line.text.IndexOfByte(static_cast<int>(caret_ - line.start));
+      const auto last = static_cast<int>(line.text.Display().size());
+      const int first = std::clamp(caretIndex + event->replacementStart(), 0, last);
+      const int end = std::clamp(first + event->replacementLength(), 0, last);
+      from = line.start + line.text.ByteOfIndex(first);
+      to = line.start + line.text.ByteOfIndex(end);
+    }
+    Replace(from, to - from, BytesFromInput(event->commitString(), page_),
+            textbuf::EditKind::kOther);
+  }
+  preedit_ = event->preeditString();
+  viewport()->update();
+  event->accept();
+}
+
+QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
+  // Answers need the layout, which is made on demand; the widget's state does not change.
+  auto* self = const_cast<TextArea*>(this);
+  switch (query) {
+    case Qt::ImEnabled:
+      return !readOnly_;
+    case Qt::ImHints:
+      return QVariant(static_cast<int>(Qt::ImhMultiLine));
+    case Qt::ImFont:
+      return font();
+    case Qt::ImCursorRectangle:
+      return self->CaretRect().translated(viewport()->geometry().topLeft()).toAlignedRect();
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: {
+      LaidOutLine& line = self->LineAt(BlockStartOf(buffer_, caret_));
+      if (query == Qt::ImSurroundingText) return line.text.Display();
+      const Offset at = query == Qt::ImCursorPosition ? caret_ : anchor_;
+      const Offset inside = std::clamp(at - line.start, Offset{0}, line.end - line.start);
+      return line.text.IndexOfByte(static_cast<int>(inside));
+    }
+    case Qt::ImCurrentSelection: {
+      const Offset from = std::min(caret_, anchor_);
+      const Offset count =
+          std::min(std::max(caret_, anchor_) - from, kMostSelectionForInputMethods);
+      return TextForClipboard(buffer_.Read(from, count), page_);
+    }
+    default:
+      return QAbstractScrollArea::inputMethodQuery(query);
+  }
+}
+
+}  // namespace ui::qt
