@@ -454,13 +454,15 @@ class FileCommandsTest : public QObject {
   // document.
   void browsingAFolderNeverReadsItsFiles_data() {
     QTest::addColumn<bool>("save");
-    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("folder");       // made in the test's folder unless absolute
     QTest::addColumn<QStringList>("entries");  // name, type, name, type...
     // The pipe is not listed, as no special file is, but the listing must not wait for it.
     const QStringList own{"doc.cfg", "File", "script.cfg", "File", "sub", "Folder"};
     const QStringList proc{"self", "Folder", "sys", "Folder"};
-    QTest::newRow("open, files of every kind") << false << QString() << own;
-    QTest::newRow("save, files of every kind") << true << QString() << own;
+    QTest::newRow("open, files of every kind") << false << "files" << own;
+    QTest::newRow("save, files of every kind") << true << "files" << own;
+    QTest::newRow("open, a name with quotes") << false << "a\"b" << own;
+    QTest::newRow("save, a name with quotes") << true << "a\"b" << own;
     QTest::newRow("open, /proc") << false << "/proc" << proc;
     QTest::newRow("save, /proc") << true << "/proc" << proc;
   }
@@ -468,13 +470,14 @@ class FileCommandsTest : public QObject {
     QFETCH(bool, save);
     QFETCH(QString, folder);
     QFETCH(QStringList, entries);
-    if (folder.isEmpty()) {
-      folder = dir->path();
-      Write(Path("doc.cfg"), "%PDF-1.4\n%\n");
-      Write(Path("script.cfg"), "#!/bin/sh\necho\n");
+    if (!folder.startsWith(u'/')) {
+      QVERIFY(QDir(dir->path()).mkdir(folder));
+      folder = Path(qPrintable(folder));
+      Write(folder + "/doc.cfg", "%PDF-1.4\n%\n");
+      Write(folder + "/script.cfg", "#!/bin/sh\necho\n");
       // No writer ever comes: a read of it would wait for ever.
-      QCOMPARE(mkfifo(Bytes(Path("pipe.cfg")).c_str(), 0644), 0);
-      QVERIFY(QDir(dir->path()).mkdir("sub"));
+      QCOMPARE(mkfifo(Bytes(folder + "/pipe.cfg").c_str(), 0644), 0);
+      QVERIFY(QDir(folder).mkdir("sub"));
     }
     // Each dialog starts in a folder of its own, so the one browsed is listed afresh.
     QVERIFY(QDir(dir->path()).mkdir("start"));
