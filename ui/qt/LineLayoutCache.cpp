@@ -9,8 +9,10 @@ namespace ui::qt {
 
 namespace {
 
-// More lines than any screen shows; past it the cache starts afresh.
+// More blocks, and more of the text, than any screen shows; past either the cache starts
+// afresh, so that scrolling through a long text does not keep its layouts.
 constexpr std::size_t kMostLines = 2000;
+constexpr Offset kMostBytes = Offset{4} << 20;
 
 }  // namespace
 
@@ -27,13 +29,13 @@ void LineLayoutCache::SetFormat(const QFont& font, bool wrap, qreal width) {
   font_ = font;
   wrap_ = wrap;
   width_ = width;
-  lines_.clear();
+  Clear();
 }
 
 LaidOutLine& LineLayoutCache::Line(Offset start) {
   auto found = lines_.find(start);
   if (found != lines_.end()) return *found->second;
-  if (lines_.size() >= kMostLines) lines_.clear();
+  if (lines_.size() >= kMostLines || bytes_ >= kMostBytes) Clear();
   auto line = std::make_unique<LaidOutLine>();
   line->start = start;
   const BlockEnd end = BlockEndOf(text_, start);
@@ -43,6 +45,7 @@ LaidOutLine& LineLayoutCache::Line(Offset start) {
   line->last = !end.hasBreak && end.end >= text_.Size();
   line->text = LineText(text_.Read(start, line->end - start), page_);
   LayOut(*line);
+  bytes_ += line->end - line->start;
   return *lines_.emplace(start, std::move(line)).first->second;
 }
 
@@ -100,6 +103,8 @@ void LineLayoutCache::Edited(const textbuf::Change& change) {
     }
   }
   lines_ = std::move(kept);
+  bytes_ = 0;
+  for (const auto& [start, line] : lines_) bytes_ += line->end - start;
 }
 
 }  // namespace ui::qt

@@ -40,7 +40,10 @@ class LineLayoutCache {
   LaidOutLine& Line(Offset start);
   // Keeps what an edit left as it was; drops the rest.
   void Edited(const textbuf::Change& change);
-  void Clear() { lines_.clear(); }
+  void Clear() {
+    lines_.clear();
+    bytes_ = 0;
+  }
 
  private:
   void LayOut(LaidOutLine& line) const;
@@ -51,6 +54,7 @@ class LineLayoutCache {
   bool wrap_ = true;
   qreal width_ = 100;
   std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> lines_;
+  Offset bytes_ = 0;  // of the text the kept blocks hold
 };
 
 }  // namespace ui::qt
