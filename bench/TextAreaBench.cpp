@@ -109,6 +109,20 @@ int main(int argc, char** argv) {
       });
   std::printf("Select All + Delete, painted: %.2f ms; its undo, painted: %.2f ms\n", all, undo);
 
+  // Character offsets for assistive technologies: counted once, then found from the counts.
+  {
+    const auto start = Clock::now();
+    const textbuf::Offset characters = area.Characters().Count();
+    const auto counted = Clock::now();
+    const textbuf::Offset middle = area.Characters().CharacterOf(area.Size() / 2);
+    const textbuf::Offset back = area.Characters().ByteOf(middle);
+    std::printf(
+        "Character counts of 100 MB made: %.1f ms (%lld characters); one offset each way: "
+        "%.3f ms (%lld)\n",
+        Milliseconds(counted - start), static_cast<long long>(characters),
+        Milliseconds(Clock::now() - counted), static_cast<long long>(back));
+  }
+
   // One line of 100 MB, laid out in blocks.
   const double setLong = Median(
       3, [&] { pending = std::string(kSize, 'x'); },

@@ -1,5 +1,6 @@
 // The text area of our own: editing by keys and mouse on bytes, with CR LF and every mark one
 // character; the bytes coming back exactly; the clipboard; the context menu; read-only.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -577,6 +578,99 @@ class TextAreaTest : public QObject {
     area->SetSelection(0, 2);
     QCOMPARE(area->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString("Xb"));
     QCOMPARE(area->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 0);
+  }
+
+  void accessibilityReadsAndEditsByCharacters() {
+    // Records the events as text.
+    struct Recorder : ui::qt::AccessibilitySink {
+      std::vector<QString>* log;
+      explicit Recorder(std::vector<QString>* log) : log(log) {}
+      bool Listening() const override { return true; }
+      void Send(QAccessibleEvent& event) override {
+        switch (event.type()) {
+          case QAccessible::TextInserted: {
+            auto& e = static_cast<QAccessibleTextInsertEvent&>(event);
+            log->push_back(QString("insert %1 %2").arg(e.changePosition()).arg(e.textInserted()));
+            break;
+          }
+          case QAccessible::TextRemoved: {
+            auto& e = static_cast<QAccessibleTextRemoveEvent&>(event);
+            log->push_back(QString("remove %1 %2").arg(e.changePosition()).arg(e.textRemoved()));
+            break;
+          }
+          case QAccessible::TextCaretMoved:
+            log->push_back(
+                QString("caret %1")
+                    .arg(static_cast<QAccessibleTextCursorEvent&>(event).cursorPosition()));
+            break;
+          case QAccessible::TextSelectionChanged: {
+            auto& e = static_cast<QAccessibleTextSelectionEvent&>(event);
+            log->push_back(
+                QString("selection %1 %2").arg(e.selectionStart()).arg(e.selectionEnd()));
+            break;
+          }
+          default:
+            log->push_back(QString("other %1").arg(event.type()));
+            break;
+        }
+      }
+    };
+    std::vector<QString> events;
+    area->SetAccessibilitySink(std::make_unique<Recorder>(&events));
+
+    // "a", an invalid byte, CR LF, a four-byte character, "b": a, U+FFFD, LF, a pair, b.
+    area->SetText(
+        "a\xFF\r\n\xF0\x9F\x91\x8D"
+        "b");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area);
+    QVERIFY(accessible != nullptr);
+    QVERIFY(accessible->state().multiLine);
+    QVERIFY(accessible->state().editable);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->characterCount(), 6);
+    QCOMPARE(text->text(0, 6), QString::fromUtf8("a\xEF\xBF\xBD\n\xF0\x9F\x91\x8D"
+                                                 "b"));
+    QCOMPARE(text->text(2, 3), QString("\n"));
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->textAtOffset(4, QAccessible::LineBoundary, &start, &end),
+             QString::fromUtf8("\xF0\x9F\x91\x8D"
+                               "b"));
+    QCOMPARE(start, 3);
+    QCOMPARE(end, 6);
+    QCOMPARE(text->textBeforeOffset(4, QAccessible::LineBoundary, &start, &end),
+             QString::fromUtf8("a\xEF\xBF\xBD\n"));
+    QCOMPARE(start, 0);
+    QCOMPARE(end, 3);
+    QCOMPARE(text->textAfterOffset(0, QAccessible::CharBoundary, &start, &end),
+             QString::fromUtf8("\xEF\xBF\xBD"));
+    QCOMPARE(start, 1);
+    QCOMPARE(end, 2);
+    QCOMPARE(text->textAtOffset(3, QAccessible::CharBoundary, &start, &end),
+             QString::fromUtf8("\xF0\x9F\x91\x8D"));
+    QCOMPARE(end, 5);
+    events.clear();
+    text->setCursorPosition(5);
+    QCOMPARE(area->Caret(), Offset(8));
+    text->setSelection(0, 1, 3);
+    QCOMPARE(area->Anchor(), Offset(1));
+    QCOMPARE(area->Caret(), Offset(4));
+    QCOMPARE(text->selectionCount(), 1);
+    QCOMPARE(events, (std::vector<QString>{"caret 5", "selection 1 3"}));
+    // Edits tell what went and what came, in characters.
+    events.clear();
+    accessible->editableTextInterface()->replaceText(1, 3, "xy");
+    QCOMPARE(area->Text(), std::string("axy\xF0\x9F\x91\x8D"
+                                       "b"));
+    QCOMPARE(events, (std::vector<QString>{"selection 1 3",
+                                           "remove 1 " + QString::fromUtf8("\xEF\xBF\xBD") + "\n",
+                                           "insert 1 xy", "caret 3"}));
+    QCOMPARE(text->characterCount(), 6);
+    QVERIFY(!text->characterRect(1).isEmpty());
+    QCOMPARE(
+        text->offsetAtPoint(area->viewport()->mapToGlobal(QPoint(XAfter("a") + 1, kMargin + 2))),
+        1);
   }
 
   void contextMenuEnablesWhatCanAct_data() {

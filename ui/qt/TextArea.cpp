@@ -1,5 +1,6 @@
 #include "TextArea.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,6 +14,7 @@
 #include <limits>
 
 #include "InputText.h"
+#include "TextAreaAccessible.h"
 #include "TextLines.h"
 
 namespace ui::qt {
@@ -23,6 +25,8 @@ namespace {
 constexpr int kMargin = 4;
 // The vertical scroll bar maps the text's bytes onto this many steps at most.
 constexpr int kScrollSteps = 1 << 20;
+// Edits larger than this tell assistive technologies that the text changed, not what.
+constexpr Offset kMostEventBytes = 65536;
 
 // Clipboard data made into text only when asked for. The primary selection follows the
 // widget's selection as it is when read; a copy holds its own bytes.
@@ -55,7 +59,11 @@ class LazyText : public QMimeData {
 }  // namespace
 
 TextArea::TextArea(QWidget* parent)
-    : QAbstractScrollArea(parent), page_(text::SystemCodePage()), cache_(buffer_, page_) {
+    : QAbstractScrollArea(parent),
+      page_(text::SystemCodePage()),
+      cache_(buffer_, page_),
+      characters_(buffer_, page_) {
+  TextAreaAccessible::Install();
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
@@ -102,6 +110,7 @@ TextArea::~TextArea() = default;
 void TextArea::SetText(std::string&& bytes) {
   buffer_.Assign(std::move(bytes));
   cache_.Clear();
+  characters_.Reset();
   caret_ = anchor_ = 0;
   goalX_ = -1;
   topLine_ = 0;
@@ -109,6 +118,10 @@ void TextArea::SetText(std::string&& bytes) {
   xOffset_ = 0;
   UpdateScrollBars();
   viewport()->update();
+  if (sink_->Listening()) {
+    QAccessibleTextUpdateEvent event(this, 0, QString(), QString());
+    sink_->Send(event);
+  }
   emit changed();
 }
 
@@ -294,6 +307,7 @@ void TextArea::SetSelection(Offset anchor, Offset caret) {
   buffer_.CloseStep();
   EnsureCaretVisible();
   SelectionChanged();
+  TellCaret();
 }
 
 std::string TextArea::SelectedBytes() const {
@@ -309,17 +323,22 @@ void TextArea::MoveCaret(Offset to, bool extend) {
   RestartBlink();
   EnsureCaretVisible();
   if (selectionChanges) SelectionChanged();
+  TellCaret();
 }
 
 void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind) {
   if (readOnly_) return;
+  QString removed;
+  const bool tell = sink_->Listening() && count <= kMostEventBytes;
+  if (tell) removed = CharacterIndex::Text(buffer_.Read(from, count), page_);
   const textbuf::Change change = buffer_.Replace(from, count, bytes, kind);
   if (change.removed == 0 && change.inserted == 0) return;
-  Changed(change, change.at + change.inserted);
+  Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }
 
-void TextArea::Changed(const textbuf::Change& change, Offset caret) {
+void TextArea::Changed(const textbuf::Change& change, Offset caret, const QString* removed) {
   cache_.Edited(change);
+  characters_.Edited(change);
   const Offset delta = change.inserted - change.removed;
   if (topLine_ >= change.at + change.removed + 2) {
     topLine_ += delta;
@@ -337,7 +356,42 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret) {
   goalX_ = -1;
   RestartBlink();
   EnsureCaretVisible();
+  if (sink_->Listening()) {
+    const auto position = static_cast<int>(characters_.CharacterOf(change.at));
+    const bool small = change.inserted <= kMostEventBytes;
+    const QString inserted =
+        small ? CharacterIndex::Text(buffer_.Read(change.at, change.inserted), page_) : QString();
+    if (removed != nullptr && small) {
+      if (!removed->isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, position, *removed);
+        sink_->Send(event);
+      }
+      if (!inserted.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, position, inserted);
+        sink_->Send(event);
+      }
+    } else {
+      QAccessibleTextUpdateEvent event(this, position, QString(), inserted);
+      sink_->Send(event);
+    }
+    TellCaret();
+  }
   emit changed();
+}
+
+void TextArea::TellCaret() {
+  if (!sink_->Listening()) return;
+  const auto caret = static_cast<int>(characters_.CharacterOf(caret_));
+  if (HasSelection()) {
+    const auto from = static_cast<int>(characters_.CharacterOf(std::min(caret_, anchor_)));
+    const auto to = static_cast<int>(characters_.CharacterOf(std::max(caret_, anchor_)));
+    QAccessibleTextSelectionEvent event(this, from, to);
+    event.setCursorPosition(caret);
+    sink_->Send(event);
+  } else {
+    QAccessibleTextCursorEvent event(this, caret);
+    sink_->Send(event);
+  }
 }
 
 void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
@@ -348,13 +402,15 @@ void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
 void TextArea::Undo() {
   if (readOnly_) return;
   const textbuf::Change change = buffer_.Undo();
-  if (change.removed != 0 || change.inserted != 0) Changed(change, change.at + change.inserted);
+  if (change.removed != 0 || change.inserted != 0)
+    Changed(change, change.at + change.inserted, nullptr);
 }
 
 void TextArea::Redo() {
   if (readOnly_) return;
   const textbuf::Change change = buffer_.Redo();
-  if (change.removed != 0 || change.inserted != 0) Changed(change, change.at + change.inserted);
+  if (change.removed != 0 || change.inserted != 0)
+    Changed(change, change.at + change.inserted, nullptr);
 }
 
 void TextArea::Copy() const {
@@ -625,23 +681,56 @@ void TextArea::paintEvent(QPaintEvent*) {
   DrawPreedit(painter);
 }
 
-QRectF TextArea::CaretRect() {
-  const Visual caret = VisualOf(caret_);
+QRectF TextArea::BoxOf(Offset at, Offset next) {
+  const Visual visual = VisualOf(at);
   Visual v = Top();
-  if (caret.line < v.line || (caret.line == v.line && caret.sub < v.sub)) return {};
-  const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+  if (visual.line < v.line || (visual.line == v.line && visual.sub < v.sub)) return {};
+  const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
   qreal y = kMargin;
   while (y < viewport()->height()) {
-    if (v == caret) {
+    if (v == visual) {
       LaidOutLine& line = LineAt(v.line);
       const QTextLine sub = line.layout.lineAt(v.sub);
-      const qreal x = sub.cursorToX(line.text.IndexOfByte(static_cast<int>(caret_ - line.start)));
+      const int byte = static_cast<int>(at - line.start);
+      const qreal x = sub.cursorToX(line.text.IndexOfByte(byte));
+      qreal width = caretWidth;
+      if (next > at) {
+        const int end = static_cast<int>(std::min(next - line.start, line.end - line.start));
+        width = std::max<qreal>(1, std::abs(sub.cursorToX(line.text.IndexOfByte(end)) - x));
+      }
       return QRectF(kMargin - xOffset_ + x, y, width, sub.height());
     }
     y += HeightOf(v);
     if (!NextVisual(v)) break;
   }
   return {};
+}
+
+std::pair<Offset, Offset> TextArea::WordAround(Offset at) const {
+  auto* self = const_cast<TextArea*>(this);
+  LaidOutLine& line = self->LineAt(BlockStartOf(buffer_, at));
+  const Offset start = line.start;
+  const auto [first, second] =
+      line.text.WordAround(static_cast<int>(std::clamp(at - start, Offset{0}, line.end - start)));
+  return {start + first, start + second};
+}
+
+QRect TextArea::CharacterBox(Offset at) const {
+  auto* self = const_cast<TextArea*>(this);
+  at = self->StopAtOrBefore(at);
+  return self->BoxOf(at, at < Size() ? self->NextChar(at) : at).toAlignedRect();
+}
+
+Offset TextArea::ByteAt(QPoint point) const { return const_cast<TextArea*>(this)->HitTest(point); }
+
+void TextArea::Show(Offset at) {
+  if (!BoxOf(at, at).isNull()) return;
+  const Visual v = VisualOf(std::clamp<Offset>(at, 0, Size()));
+  topLine_ = v.line;
+  topSub_ = v.sub;
+  KeepBottomFilled();
+  UpdateScrollBars();
+  viewport()->update();
 }
 
 void TextArea::DrawPreedit(QPainter& painter) {

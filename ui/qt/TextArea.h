@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPoint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "CharacterIndex.h"
 #include "LineLayoutCache.h"
 #include "text/CodePage.h"
 #include "textbuf/TextBuffer.h"
@@ -15,6 +18,14 @@ class QMenu;
 class QPainter;
 
 namespace ui::qt {
+
+// Where the text area's accessibility events go: to the platform's bridge, while one listens.
+class AccessibilitySink {
+ public:
+  virtual ~AccessibilitySink() = default;
+  virtual bool Listening() const { return QAccessible::isActive(); }
+  virtual void Send(QAccessibleEvent& event) { QAccessible::updateAccessibility(&event); }
+};
 
 // A multi-line text area over a byte buffer. Only the lines on screen are ever laid out: the
 // view is anchored at a line's start offset and one of its wrapped lines, so no height of
@@ -70,6 +81,17 @@ class TextArea : public QAbstractScrollArea {
 
   // The menu of edit commands, each enabled only when it can act; the caller owns it.
   QMenu* CreateContextMenu();
+
+  // For assistive technologies: character offsets, the word around a position, where a
+  // character shows (in the viewport; empty when off screen), the position at a point of the
+  // viewport, and scrolling a position into view without moving the caret.
+  CharacterIndex& Characters() const { return characters_; }
+  std::pair<Offset, Offset> WordAround(Offset at) const;
+  QRect CharacterBox(Offset at) const;
+  Offset ByteAt(QPoint point) const;
+  void Show(Offset at);
+  // Another destination for the accessibility events (tests record them).
+  void SetAccessibilitySink(std::unique_ptr<AccessibilitySink> sink) { sink_ = std::move(sink); }
 
  signals:
   // Raised once after every change of the text.
@@ -136,7 +158,9 @@ class TextArea : public QAbstractScrollArea {
 
   void MoveCaret(Offset to, bool extend);
   void Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind);
-  void Changed(const textbuf::Change& change, Offset caret);
+  // `removed` is the text the change took out, when it is known.
+  void Changed(const textbuf::Change& change, Offset caret, const QString* removed);
+  void TellCaret();
   bool HandleKey(QKeyEvent* event);
   bool IsEditKey(QKeyEvent* event) const;
 
@@ -149,12 +173,17 @@ class TextArea : public QAbstractScrollArea {
   void SelectionChanged();
   void RestartBlink();
   // The caret's box in the viewport, or an empty one while the caret is off screen.
-  QRectF CaretRect();
+  QRectF CaretRect() { return BoxOf(caret_, caret_); }
+  // From the left of `at` to the left of `next` (the caret's width when they are equal), on
+  // the wrapped line of `at`.
+  QRectF BoxOf(Offset at, Offset next);
   void DrawPreedit(QPainter& painter);
 
   const text::CodePage& page_;
   textbuf::TextBuffer buffer_;
   LineLayoutCache cache_;
+  mutable CharacterIndex characters_;
+  std::unique_ptr<AccessibilitySink> sink_ = std::make_unique<AccessibilitySink>();
   bool wrap_ = true;
   bool wantReturns_ = true;
   bool wantTabs_ = false;

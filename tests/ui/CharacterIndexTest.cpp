@@ -1,0 +1,96 @@
+// Character offsets over bytes: the counts kept per chunk agree with counting the whole text
+// afresh, before and after edits anywhere, chunk bounds included.
+#include <QTest>
+#include <random>
+#include <string>
+
+#include "CharacterIndex.h"
+#include "InputText.h"
+
+using textbuf::Offset;
+using ui::qt::CharacterIndex;
+
+class CharacterIndexTest : public QObject {
+  Q_OBJECT
+
+  const text::CodePage& page = text::Utf8();
+
+  // Every character position of `buffer`, checked against the accessible form of its bytes.
+  void CheckAgainstFreshCount(const textbuf::TextBuffer& buffer, CharacterIndex& index) {
+    const QString all = CharacterIndex::Text(buffer.Text(), page);
+    QCOMPARE(index.Count(), Offset(all.size()));
+    std::mt19937 random(7);
+    for (int i = 0; i < 200; ++i) {
+      const auto character = Offset(random() % std::uint32_t(all.size() + 1));
+      const Offset byte = index.ByteOf(character);
+      // The byte starts the character, or the pair of surrogates that holds it.
+      const Offset before = Offset(CharacterIndex::Text(buffer.Read(0, byte), page).size());
+      QVERIFY2(
+          before == character || (before == character - 1 && all[character - 1].isHighSurrogate()),
+          qPrintable(
+              QString("character %1 at byte %2 counts %3").arg(character).arg(byte).arg(before)));
+      QCOMPARE(index.CharacterOf(byte), before);
+    }
+  }
+
+  // Text of every kind over several chunks: ASCII, CR LF, two-, three- and four-byte
+  // characters, invalid bytes, lone CR and LF.
+  static std::string Mixed(std::size_t size) {
+    static const char* const kPieces[] = {
+        "key = value", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x91\x8D",
+        "\xFF",        "\r",   "\n",       "\xC3"};
+    std::mt19937 random(3);
+    std::string text;
+    while (text.size() < size) text += kPieces[random() % 9];
+    return text;
+  }
+
+ private slots:
+  void countsAgreeWithTheWholeText() {
+    textbuf::TextBuffer buffer{Mixed(300000)};
+    CharacterIndex index(buffer, page);
+    CheckAgainstFreshCount(buffer, index);
+  }
+
+  void bytesComeBackFromTheirCharacters() {
+    std::string lines;
+    for (int i = 0; lines.size() < 300000; ++i)
+      lines += "key_" + std::to_string(i) + " = some/path/to/a/value.txt\r\n";
+    textbuf::TextBuffer buffer{std::string(lines)};
+    CharacterIndex index(buffer, page);
+    for (Offset at = 0; at < buffer.Size(); at += 9973) {
+      if (lines[std::size_t(at)] == '\n') continue;  // inside a CR LF: no character starts
+      QCOMPARE(index.ByteOf(index.CharacterOf(at)), at);
+    }
+  }
+
+  void editsKeepTheCountsRight() {
+    textbuf::TextBuffer buffer{Mixed(300000)};
+    CharacterIndex index(buffer, page);
+    QVERIFY(index.Count() > 0);
+    std::mt19937 random(11);
+    const char* const kInserts[] = {"", "x", "\r\n", "\n", "\xF0\x9F", "\x91\x8D", "\xE2\x82\xAC"};
+    for (int i = 0; i < 60; ++i) {
+      // Near chunk bounds half of the time.
+      Offset at = Offset(random() % std::uint32_t(buffer.Size() + 1));
+      if (i % 2 == 0) at = std::min(buffer.Size(), Offset(65536 * (1 + i % 4)) + i % 5 - 2);
+      const Offset count = Offset(random() % 6);
+      const textbuf::Change change = buffer.Replace(at, count, kInserts[random() % 7]);
+      if (change.removed != 0 || change.inserted != 0) index.Edited(change);
+      if (i % 3 == 0) {
+        const textbuf::Change undone = buffer.Undo();
+        if (undone.removed != 0 || undone.inserted != 0) index.Edited(undone);
+      }
+    }
+    CheckAgainstFreshCount(buffer, index);
+    // A whole text taken out and put back.
+    const textbuf::Change cleared = buffer.Erase(0, buffer.Size());
+    index.Edited(cleared);
+    QCOMPARE(index.Count(), Offset(0));
+    index.Edited(buffer.Undo());
+    CheckAgainstFreshCount(buffer, index);
+  }
+};
+
+QTEST_GUILESS_MAIN(CharacterIndexTest)
+#include "CharacterIndexTest.moc"

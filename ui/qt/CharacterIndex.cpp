@@ -1,0 +1,144 @@
+#include "CharacterIndex.h"
+
+#include <algorithm>
+
+#include "InputText.h"
+
+namespace ui::qt {
+
+namespace {
+
+constexpr Offset kChunkBytes = 65536;
+
+// Characters in `bytes` and, through `end`, where the last whole one ends.
+Offset CountCharacters(std::string_view bytes, const text::CodePage& page) {
+  Offset count = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte < 0x80) {
+      at += byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+      ++count;
+      continue;
+    }
+    const text::CodePage::Decoded decoded = page.Decode(bytes.substr(at));
+    if (decoded.length == 0) {
+      ++at;
+      ++count;
+    } else {
+      at += decoded.length;
+      count += decoded.codePoint > 0xFFFF ? 2 : 1;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+QString CharacterIndex::Text(std::string_view bytes, const text::CodePage& page) {
+  return TextForClipboard(bytes, page);
+}
+
+void CharacterIndex::Count(Offset from, Offset to, std::vector<Chunk>& out) const {
+  while (from < to) {
+    Offset end = std::min(to, from + kChunkBytes);
+    // A chunk ends at a character start: off continuation bytes and out of a CR LF.
+    for (int i = 0; i < 3 && end < to && (text_.At(end) & 0xC0) == 0x80; ++i) ++end;
+    if (end < to && text_.At(end) == '\n' && text_.At(end - 1) == '\r') ++end;
+    const std::string bytes = text_.Read(from, end - from);
+    out.push_back({end - from, CountCharacters(bytes, page_)});
+    from = end;
+  }
+}
+
+void CharacterIndex::Sum() {
+  byteStarts_.resize(chunks_.size());
+  characterStarts_.resize(chunks_.size());
+  Offset bytes = 0;
+  Offset characters = 0;
+  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+    byteStarts_[i] = bytes;
+    characterStarts_[i] = characters;
+    bytes += chunks_[i].bytes;
+    characters += chunks_[i].characters;
+  }
+}
+
+void CharacterIndex::Build() {
+  if (built_) return;
+  chunks_.clear();
+  Count(0, text_.Size(), chunks_);
+  Sum();
+  built_ = true;
+}
+
+void CharacterIndex::Edited(const textbuf::Change& change) {
+  if (!built_) return;
+  if (chunks_.empty()) {
+    Count(0, text_.Size(), chunks_);
+    Sum();
+    return;
+  }
+  // The chunks from the one before the edit to one at least 4 bytes past it are counted
+  // again: bytes further off cannot change where a character starts.
+  const Offset oldSize = text_.Size() - change.inserted + change.removed;
+  const std::size_t first = ChunkOfByte(std::max<Offset>(0, change.at - 1));
+  const std::size_t last = ChunkOfByte(std::min(oldSize - 1, change.at + change.removed + 3));
+  const Offset from = byteStarts_[first];
+  const Offset oldEnd = byteStarts_[last] + chunks_[last].bytes;
+  const Offset end = oldEnd + change.inserted - change.removed;
+  std::vector<Chunk> counted;
+  Count(from, end, counted);
+  chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(first),
+                chunks_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(first), counted.begin(),
+                 counted.end());
+  Sum();
+}
+
+std::size_t CharacterIndex::ChunkOfByte(Offset at) const {
+  const auto found = std::upper_bound(byteStarts_.begin(), byteStarts_.end(), at);
+  return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, found - byteStarts_.begin() - 1));
+}
+
+Offset CharacterIndex::Count() {
+  Build();
+  return chunks_.empty() ? 0 : characterStarts_.back() + chunks_.back().characters;
+}
+
+Offset CharacterIndex::CharacterOf(Offset at) {
+  Build();
+  if (chunks_.empty() || at <= 0) return 0;
+  if (at >= text_.Size()) return Count();
+  const std::size_t i = ChunkOfByte(at);
+  const std::string bytes = text_.Read(byteStarts_[i], at - byteStarts_[i]);
+  return characterStarts_[i] + CountCharacters(bytes, page_);
+}
+
+Offset CharacterIndex::ByteOf(Offset character) {
+  Build();
+  if (character <= 0 || chunks_.empty()) return 0;
+  if (character >= Count()) return text_.Size();
+  const auto found = std::upper_bound(characterStarts_.begin(), characterStarts_.end(), character);
+  const auto i = static_cast<std::size_t>(found - characterStarts_.begin() - 1);
+  // Walk the chunk to the character; one inside a surrogate pair gives its start.
+  const std::string bytes = text_.Read(byteStarts_[i], chunks_[i].bytes);
+  Offset count = characterStarts_[i];
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t length = [&]() -> std::size_t {
+      const auto byte = static_cast<unsigned char>(bytes[at]);
+      if (byte < 0x80)
+        return byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+      const text::CodePage::Decoded decoded = page_.Decode(std::string_view(bytes).substr(at));
+      return decoded.length == 0 ? 1 : decoded.length;
+    }();
+    const Offset units = CountCharacters(std::string_view(bytes).substr(at, length), page_);
+    if (count + units > character) break;
+    count += units;
+    at += length;
+  }
+  return byteStarts_[i] + static_cast<Offset>(at);
+}
+
+}  // namespace ui::qt

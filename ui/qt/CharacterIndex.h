@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <string_view>
+#include <vector>
+
+#include "text/CodePage.h"
+#include "textbuf/TextBuffer.h"
+
+// Positions in characters, as assistive technologies count them, for byte offsets and back.
+// A character is a UTF-16 unit of the text's accessible form: CR LF is one line feed, a byte
+// that is no character of the page is one U+FFFD, every other character is itself (one or
+// two units). The text is counted once, in chunks of about 64 KiB whose bounds are character
+// starts; an edit recounts only the chunks around it, and a position is found from the
+// counts and one chunk, so no question reads the whole text.
+namespace ui::qt {
+
+using textbuf::Offset;
+
+class CharacterIndex {
+ public:
+  CharacterIndex(const textbuf::TextBuffer& text, const text::CodePage& page)
+      : text_(text), page_(page) {}
+
+  // Forgets the counts; they are made again when next needed.
+  void Reset() { chunks_.clear(), built_ = false; }
+  // Keeps the counts right after `change`, once they are made.
+  void Edited(const textbuf::Change& change);
+
+  Offset Count();
+  // Characters before byte `at` (a character start).
+  Offset CharacterOf(Offset at);
+  // The byte where character `character` starts; the text's size past the end.
+  Offset ByteOf(Offset character);
+
+  // The accessible form of `bytes` (which start at a character start).
+  static QString Text(std::string_view bytes, const text::CodePage& page);
+
+ private:
+  struct Chunk {
+    Offset bytes = 0;
+    Offset characters = 0;
+  };
+
+  void Build();
+  // Counts [from, to) into chunks appended to `out`.
+  void Count(Offset from, Offset to, std::vector<Chunk>& out) const;
+  void Sum();
+  // The chunk that holds byte `at`, and where it starts.
+  std::size_t ChunkOfByte(Offset at) const;
+
+  const textbuf::TextBuffer& text_;
+  const text::CodePage& page_;
+  bool built_ = false;
+  std::vector<Chunk> chunks_;
+  std::vector<Offset> byteStarts_;       // where each chunk starts in the text
+  std::vector<Offset> characterStarts_;  // characters before each chunk
+};
+
+}  // namespace ui::qt

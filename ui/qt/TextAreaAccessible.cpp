@@ -1,0 +1,200 @@
+#include "TextAreaAccessible.h"
+
+#include <algorithm>
+
+#include "TextLines.h"
+
+namespace ui::qt {
+
+namespace {
+
+// The whole text is given as the value only up to this size; screen readers read a long
+// text through the text interface, a piece at a time.
+constexpr Offset kMostValueBytes = Offset{1} << 20;
+
+QAccessibleInterface* Make(const QString&, QObject* object) {
+  auto* area = qobject_cast<TextArea*>(object);
+  return area != nullptr ? new TextAreaAccessible(area) : nullptr;
+}
+
+}  // namespace
+
+TextAreaAccessible::TextAreaAccessible(TextArea* area)
+    : QAccessibleWidget(area, QAccessible::EditableText) {}
+
+void TextAreaAccessible::Install() {
+  static const bool installed = [] {
+    QAccessible::installFactory(Make);
+    return true;
+  }();
+  (void)installed;
+}
+
+void* TextAreaAccessible::interface_cast(QAccessible::InterfaceType type) {
+  if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+  if (type == QAccessible::EditableTextInterface)
+    return static_cast<QAccessibleEditableTextInterface*>(this);
+  return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State TextAreaAccessible::state() const {
+  QAccessible::State state = QAccessibleWidget::state();
+  state.multiLine = true;
+  state.editable = !Area()->ReadOnly();
+  state.readOnly = Area()->ReadOnly();
+  state.selectableText = true;
+  return state;
+}
+
+QString TextAreaAccessible::text(QAccessible::Text type) const {
+  if (type == QAccessible::Value && Area()->Size() <= kMostValueBytes)
+    return CharacterIndex::Text(Area()->Text(), text::SystemCodePage());
+  return QAccessibleWidget::text(type);
+}
+
+Offset TextAreaAccessible::ByteOf(int offset) const { return Area()->Characters().ByteOf(offset); }
+
+int TextAreaAccessible::OffsetOf(Offset byte) const {
+  return static_cast<int>(Area()->Characters().CharacterOf(byte));
+}
+
+void TextAreaAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = 0;
+  if (selectionIndex != 0 || !Area()->HasSelection()) return;
+  *startOffset = OffsetOf(std::min(Area()->Caret(), Area()->Anchor()));
+  *endOffset = OffsetOf(std::max(Area()->Caret(), Area()->Anchor()));
+}
+
+int TextAreaAccessible::selectionCount() const { return Area()->HasSelection() ? 1 : 0; }
+
+void TextAreaAccessible::addSelection(int startOffset, int endOffset) {
+  setSelection(0, startOffset, endOffset);
+}
+
+void TextAreaAccessible::removeSelection(int selectionIndex) {
+  if (selectionIndex == 0) Area()->SetSelection(Area()->Caret(), Area()->Caret());
+}
+
+void TextAreaAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+  if (selectionIndex == 0) Area()->SetSelection(ByteOf(startOffset), ByteOf(endOffset));
+}
+
+int TextAreaAccessible::cursorPosition() const { return OffsetOf(Area()->Caret()); }
+
+void TextAreaAccessible::setCursorPosition(int position) {
+  const Offset at = ByteOf(position);
+  Area()->SetSelection(at, at);
+}
+
+QString TextAreaAccessible::text(int startOffset, int endOffset) const {
+  const Offset from = ByteOf(startOffset);
+  const Offset to = ByteOf(std::max(startOffset, endOffset));
+  return CharacterIndex::Text(Area()->Buffer().Read(from, to - from), text::SystemCodePage());
+}
+
+QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                         int* startOffset, int* endOffset) const {
+  const int count = characterCount();
+  *startOffset = *endOffset = -1;
+  if (offset < 0 || offset > count) return {};
+  if (offset == count && boundaryType != QAccessible::NoBoundary) offset = std::max(0, count - 1);
+  const textbuf::TextBuffer& buffer = Area()->Buffer();
+  const Offset at = ByteOf(offset);
+  Offset from = at;
+  Offset to = at;
+  switch (boundaryType) {
+    case QAccessible::CharBoundary:
+      // A character of two units (a pair of surrogates) is taken whole.
+      to = ByteOf(offset + 1);
+      if (to == at) to = ByteOf(offset + 2);
+      break;
+    case QAccessible::WordBoundary: {
+      const auto [first, second] = Area()->WordAround(at);
+      from = first;
+      to = second;
+      break;
+    }
+    case QAccessible::SentenceBoundary:
+    case QAccessible::ParagraphBoundary:
+    case QAccessible::LineBoundary: {
+      // The line with its break.
+      from = LineStartOf(buffer, at);
+      to = LineEndOf(buffer, at);
+      if (to < buffer.Size()) to += 2;
+      break;
+    }
+    case QAccessible::NoBoundary:
+      from = 0;
+      to = buffer.Size();
+      break;
+  }
+  *startOffset = OffsetOf(from);
+  *endOffset = OffsetOf(to);
+  return CharacterIndex::Text(buffer.Read(from, to - from), text::SystemCodePage());
+}
+
+QString TextAreaAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             int* startOffset, int* endOffset) const {
+  int start = 0;
+  int end = 0;
+  textAtOffset(offset, boundaryType, &start, &end);
+  if (start <= 0) {
+    *startOffset = *endOffset = -1;
+    return {};
+  }
+  return textAtOffset(start - 1, boundaryType, startOffset, endOffset);
+}
+
+QString TextAreaAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                            int* startOffset, int* endOffset) const {
+  int start = 0;
+  int end = 0;
+  textAtOffset(offset, boundaryType, &start, &end);
+  if (end >= characterCount()) {
+    *startOffset = *endOffset = -1;
+    return {};
+  }
+  return textAtOffset(end, boundaryType, startOffset, endOffset);
+}
+
+int TextAreaAccessible::characterCount() const {
+  return static_cast<int>(Area()->Characters().Count());
+}
+
+QRect TextAreaAccessible::characterRect(int offset) const {
+  const QRect box = Area()->CharacterBox(ByteOf(offset));
+  if (box.isNull()) return {};
+  return QRect(Area()->viewport()->mapToGlobal(box.topLeft()), box.size());
+}
+
+int TextAreaAccessible::offsetAtPoint(const QPoint& point) const {
+  const QPoint inView = Area()->viewport()->mapFromGlobal(point);
+  if (!Area()->viewport()->rect().contains(inView)) return -1;
+  return OffsetOf(Area()->ByteAt(inView));
+}
+
+void TextAreaAccessible::scrollToSubstring(int startIndex, int) {
+  Area()->Show(ByteOf(startIndex));
+}
+
+QString TextAreaAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = offset;
+  return {};
+}
+
+void TextAreaAccessible::deleteText(int startOffset, int endOffset) {
+  replaceText(startOffset, endOffset, {});
+}
+
+void TextAreaAccessible::insertText(int offset, const QString& text) {
+  replaceText(offset, offset, text);
+}
+
+void TextAreaAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+  const Offset from = ByteOf(startOffset);
+  const Offset to = ByteOf(std::max(startOffset, endOffset));
+  Area()->SetSelection(from, to);
+  Area()->InsertInput(text);
+}
+
+}  // namespace ui::qt
