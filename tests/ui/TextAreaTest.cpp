@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
@@ -460,6 +461,45 @@ class TextAreaTest : public QObject {
     QCOMPARE(area->Caret(), caret);
     QTest::keyClick(area, Qt::Key_PageUp);
     QCOMPARE(area->Caret(), Offset(1));
+  }
+
+  void scrollBarsMoveTheView() {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "line\r\n";
+    text += "end";
+    area->SetText(text);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    const QPoint top(kMargin, kMargin + 2);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, top);
+    QCOMPARE(area->Caret(), Offset(2 * 6));
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {},
+                      QPoint(XAfter("e"), area->viewport()->height() - kMargin - LineHeight() / 2));
+    QCOMPARE(area->Caret(), Offset(text.size() - 2));
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, top);
+    QCOMPARE(area->Caret(), Offset(0));
+  }
+
+  void anUnwrappedLineScrollsSideways() {
+    area->SetWordWrap(false);
+    area->SetText(std::string(500, 'x') + "\r\nshort");
+    QScrollBar* bar = area->horizontalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(area, Qt::Key_End);
+    QCOMPARE(area->Caret(), Offset(500));
+    QVERIFY(bar->value() > 0);
+    // The caret shows: a click where the view ends lands near the line's end.
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {},
+                      QPoint(area->viewport()->width() - 1, kMargin + 2));
+    QVERIFY(area->Caret() > 400);
+    QTest::keyClick(area, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
   }
 
   void mouseSelects() {
