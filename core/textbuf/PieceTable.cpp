@@ -35,7 +35,10 @@ std::size_t PieceTable::IndexOf(Offset at) const {
          1;
 }
 
-char PieceTable::At(Offset at) const { return ChunkAt(at).front(); }
+char PieceTable::At(Offset at) const {
+  const std::string_view chunk = ChunkAt(at);
+  return chunk.empty() ? '\0' : chunk.front();
+}
 
 std::string_view PieceTable::ChunkAt(Offset at) const {
   if (at < 0 || at >= size_) return {};

@@ -31,6 +31,7 @@ class PieceTable {
 
   Offset Size() const { return size_; }
   bool Empty() const { return size_ == 0; }
+  // The byte at `at`; NUL outside the text.
   char At(Offset at) const;
   // The bytes from `at` to the end of the piece that holds them: the longest run that can be
   // read in one go (for memchr-style scans). Empty at the end of the text.

@@ -76,6 +76,10 @@ TEST(TextBufferTest, ReadsAnyRangeAcrossPieces) {
     }
   }
   EXPECT_TRUE(buffer.ChunkAt(buffer.Size()).empty());
+  for (const Offset outside : {Offset(-1), buffer.Size(), buffer.Size() + 5}) {
+    EXPECT_EQ(buffer.At(outside), '\0') << outside;
+    EXPECT_TRUE(buffer.ChunkAt(outside).empty()) << outside;
+  }
 }
 
 TEST(TextBufferTest, ReportsEachChange) {
