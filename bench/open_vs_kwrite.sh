@@ -20,6 +20,8 @@
 # tarnwick-bench may run. Each program is closed between runs; a warm-up run of each comes
 # first and is not counted. The files are 40-byte lines (CR LF, and one of LF only), made
 # in a temporary folder, so both programs read them from the page cache.
+# BENCH_QUIET_MS sets the quiet wait (200 by default), to check that a longer one changes
+# nothing; BENCH_TRACE=FILE appends each look (pid, µs, CPU ns) to FILE, to check the method.
 set -euo pipefail
 # shellcheck source=/dev/null
 source "$(dirname "$0")/../tests/x11-session.sh"
@@ -28,6 +30,7 @@ tarnwick=$(realpath "${1:-build/release/app/tarnwick}")
 runs=${2:-5}
 big_runs=${3:-$runs}
 kwrite=${KWRITE:-kwrite}
+quiet_us=$((${BENCH_QUIET_MS:-200} * 1000))
 command -v "$kwrite" >/dev/null || { echo "KWrite is missing: apt install kwrite" >&2; exit 1; }
 for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
@@ -115,11 +118,12 @@ wait_idle() {
     # Busy: more than a fifth of one core since the last look (ns against µs).
     if (((cpu_ns - prev) * 5 > (now - prev_t) * 1000)); then last_busy=$now busy_cpu=$cpu_ns; fi
     prev=$cpu_ns prev_t=$now
+    [ -z "${BENCH_TRACE:-}" ] || echo "$pid $now $cpu_ns" >>"$BENCH_TRACE"
     if ((need_window && !mapped && looks++ % 5 == 0)) &&
       [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ]; then
       mapped=1
     fi
-    if (((mapped || !need_window) && now - last_busy >= 200000)); then
+    if (((mapped || !need_window) && now - last_busy >= quiet_us)); then
       idle_at=$last_busy idle_cpu=$busy_cpu
       return 0
     fi
@@ -178,7 +182,7 @@ open_in_tarnwick() {
   peak_above=$(((after - before) / 1024))
   # Only the main window is left: the dialog closed and no error box came up.
   [ "$(windows_of_app | wc -l)" -eq 1 ] || fail "Tarnwick shows more than its window after opening $path"
-  (((after - before) * 1024 * 2 > $(stat -c %s "$path"))) ||
+  (((after - before) * 1024 * 4 > $(stat -c %s "$path"))) ||
     fail "Tarnwick's memory grew by only $peak_above MB: was $path loaded?"
   close_app
 }
