@@ -2,12 +2,14 @@
 
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "InstanceGuard.h"
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
 #include "sys/Process.h"
 #include "text/CodePage.h"
+#include "ui/BusyCursor.h"
 
 TForm1* Form1 = nullptr;
 
@@ -46,19 +48,19 @@ void TForm1::Button1Click(TObject*) {
   Edit1->SetText(OpenDialog1->FileName);
 }
 
-// Declared in this order, the file closes after the text area draws again, on every path.
-// Memory running short anywhere on the way is the same failure as a text too large: the text
-// area, the path field and the buttons stay as they were.
+// Declared in this order, the file closes after the text area draws again, and the busy
+// pointer goes last, on every path. Memory running short anywhere on the way is the same
+// failure as a text too large: the text area, the path field and the buttons stay as they were.
 void TForm1::Load(const std::string& path) {
+  const TBusyCursor busy;
   try {
     cfgfile::SourceFile file(path);
     TRedrawLock redraw(*Memo1);
-    const std::string text =
-        file.ReadText(Memo1->Capacity(), cfgfile::LeadBytes(text::SystemCodePage()));
+    std::string text = file.ReadText(Memo1->Capacity(), cfgfile::LeadBytes(text::SystemCodePage()));
     // The same text is left alone, and raises no change. An empty memo needs no reading.
     if (Memo1->IsEmpty() ? text.empty() : text == Memo1->Text()) return;
-    // The memo's change event runs Memo1Change once.
-    if (!Memo1->SetText(text)) throw cfgfile::FileError(cfgfile::TooLargeForMemo());
+    // The memo takes the bytes over as they are; its change event runs Memo1Change once.
+    if (!Memo1->SetText(std::move(text))) throw cfgfile::FileError(cfgfile::TooLargeForMemo());
   } catch (const std::bad_alloc&) {
     throw cfgfile::FileError(cfgfile::TooLargeForMemo());
   } catch (const std::length_error&) {
@@ -66,7 +68,10 @@ void TForm1::Load(const std::string& path) {
   }
 }
 
-void TForm1::Save(const std::string& path) { cfgfile::Save(path, Memo1->Text()); }
+void TForm1::Save(const std::string& path) {
+  const TBusyCursor busy;
+  cfgfile::Save(path, Memo1->Text());
+}
 
 // "CLR": back to the Empty state. The buttons are set here, not left to Memo1Change.
 void TForm1::Button3Click(TObject*) {

@@ -26,6 +26,7 @@ struct SeenDialog {
   bool asksBeforeReplacing = false;
   bool resizable = false;
   QMap<QString, QString> listed;  // name and type of each entry a browsed folder showed
+  bool busyPointer = false;       // the program's busy pointer was shown over it
 };
 
 // Answers the modal windows that appear, one step each, in the order given. It lives no
@@ -157,6 +158,7 @@ class DialogDriver : public QObject {
     }
     SeenDialog seen;
     seen.kind = SeenDialog::Box;
+    seen.busyPointer = QApplication::overrideCursor() != nullptr;
     if constexpr (std::is_same_v<W, QMessageBox>) {
       seen.text = typed->text();
     } else {

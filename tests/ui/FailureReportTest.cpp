@@ -1,7 +1,6 @@
 // A failure that leaves a handler is shown once in a modal error box captioned with the
 // title; the window stays usable and the focus returns where it was.
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -45,7 +44,7 @@ class FailureReportTest : public QObject {
   std::unique_ptr<QObject> guard;
   QList<SeenBox> seen;
 
-  QPlainTextEdit* memo() const { return WidgetAs<QPlainTextEdit>(*form->Memo1); }
+  QWidget* memo() const { return ui::qt::Widget(*form->Memo1); }
 
  private slots:
   void init() {

@@ -290,8 +290,9 @@ class FileCommandsTest : public QObject {
   }
 
   // Each large allocation of a load through the window is made to fail in turn, until the
-  // load needs no more: reading, making the breaks CR LF, the text for the widget, the room
-  // the widget takes. Each is the capacity message and changes nothing; then the load works.
+  // load needs no more: reading, and making the breaks CR LF. The text area adopts the text
+  // without a copy, so there is no third. Each is the capacity message and changes nothing;
+  // then the load works.
   void memoryRunningShortAnywhereInALoadChangesNothing() {
     std::string lines;
     while (lines.size() < 2 * allocfault::kLarge) lines += "key = value\n";
@@ -323,7 +324,7 @@ class FileCommandsTest : public QObject {
       QCOMPARE(StatesOf(*form), kEmpty);
       QVERIFY(form->Memo1->Redrawing());
     }
-    QVERIFY2(which >= 4, qPrintable(QString("only %1 allocations failed").arg(which)));
+    QVERIFY2(which >= 2, qPrintable(QString("only %1 allocations failed").arg(which)));
     QVERIFY(form->Memo1->Text() == expected);
     QCOMPARE(form->Edit1->Text(), Bytes(Path("a.cfg")));
     QCOMPARE(StatesOf(*form), kFilled);
@@ -333,10 +334,14 @@ class FileCommandsTest : public QObject {
   // The same over a text already there, which loading reads to compare: the text stays.
   void memoryRunningShortInALoadOverATextKeepsIt() {
     std::string before;
+    std::string file;
     std::string after;
     while (before.size() < 2 * allocfault::kLarge) before += "before\r\n";
-    while (after.size() < 2 * allocfault::kLarge) after += "after\r\n";
-    Write(Path("a.cfg"), after);
+    while (file.size() < 2 * allocfault::kLarge) {
+      file += "after\n";
+      after += "after\r\n";
+    }
+    Write(Path("a.cfg"), file);
     QVERIFY(form->Memo1->SetText(before));
     changes = 0;
 
@@ -360,8 +365,9 @@ class FileCommandsTest : public QObject {
       QCOMPARE(changes, 0);
       QCOMPARE(StatesOf(*form), kFilled);
     }
-    // Reading, the text there, the text for the widget, the room it takes.
-    QVERIFY2(which >= 4, qPrintable(QString("only %1 allocations failed").arg(which)));
+    // Reading, making the breaks CR LF (a break every six bytes outgrows the room it first
+    // takes), and the copy of the text there to compare.
+    QVERIFY2(which >= 3, qPrintable(QString("only %1 allocations failed").arg(which)));
     QVERIFY(form->Memo1->Text() == after);
     QCOMPARE(changes, 1);
   }

@@ -6,14 +6,12 @@
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include "FormFixture.h"
 #include "TestMain.h"
+#include "TextArea.h"
 
 using ui::qt::Widget;
 using ui::qt::WidgetAs;
@@ -23,7 +21,7 @@ class MainWindowTest : public QObject {
 
   std::unique_ptr<TForm1> form;
 
-  QPlainTextEdit* memo() const { return WidgetAs<QPlainTextEdit>(*form->Memo1); }
+  ui::qt::TextArea* memo() const { return WidgetAs<ui::qt::TextArea>(*form->Memo1); }
   QWidget* focused() const { return QApplication::focusWidget(); }
 
  private slots:
@@ -229,16 +227,38 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(form->Memo1->Text(), std::string());
   }
 
+  // One line longer than the area shows on lines below each other, at the left edge.
   void memoWrapsWithoutScrollBars() {
-    QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(memo()->WordWrap());
+    QCOMPARE(form->Memo1->ScrollBars(), TScrollStyle::ssNone);
     QCOMPARE(memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QVERIFY(!memo()->isReadOnly());
+    QVERIFY(!memo()->ReadOnly());
     memo()->setFocus();
     const QString word = QString("w").repeated(40);
     QTest::keyClicks(memo(), word + " " + word + " " + word);
-    QCOMPARE(memo()->document()->blockCount(), 1);
-    QVERIFY(memo()->document()->firstBlock().layout()->lineCount() > 1);
+    QCOMPARE(form->Memo1->Text().find('\r'), std::string::npos);
+    const QRect first = memo()->CharacterBox(0);
+    const QRect last = memo()->CharacterBox(memo()->Size() - 1);
+    QVERIFY(!first.isEmpty() && !last.isEmpty());
+    QVERIFY2(last.top() > first.bottom(), "the line did not wrap");
+    QVERIFY(last.right() < memo()->viewport()->width());
+  }
+
+  // The text area takes the window's colours, and shows disabled as the other controls do.
+  void memoFollowsTheWindowsPaletteAndDisabledLook() {
+    const QPalette edit = Widget(*form->Edit1)->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+      for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::Highlight}) {
+        QCOMPARE(memo()->palette().color(group, role), edit.color(group, role));
+      }
+    }
+    form->Memo1->SetText("text");
+    form->Memo1->SetEnabled(false);
+    QVERIFY(!memo()->isEnabled());
+    QCOMPARE(memo()->palette().currentColorGroup(), QPalette::Disabled);
+    memo()->setFocus();
+    QVERIFY(!memo()->hasFocus());
   }
 
   // Closing asks nothing, even with text in the editor.

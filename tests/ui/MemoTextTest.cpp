@@ -1,8 +1,9 @@
 // The text area's text is bytes: whatever is set comes back exactly, typed text comes back
 // in the same code page with CR LF breaks, and the change event follows each change once.
-#include <QPlainTextEdit>
 #include <QTest>
 #include <random>
+
+#include "TextArea.h"
 
 #include "FormFixture.h"
 #include "TestMain.h"
@@ -27,7 +28,7 @@ class MemoTextTest : public QObject {
   std::unique_ptr<TForm1> form;
   int changes = 0;
 
-  QPlainTextEdit* memo() const { return WidgetAs<QPlainTextEdit>(*form->Memo1); }
+  ui::qt::TextArea* memo() const { return WidgetAs<ui::qt::TextArea>(*form->Memo1); }
 
   // keyClicks only knows ASCII; a key event carrying the text types any character.
   void Type(const QString& text) {
@@ -126,14 +127,111 @@ class MemoTextTest : public QObject {
 
   void pasteRaisesChange() {
     form->Memo1->SetText("copied\r\ntext");
-    memo()->selectAll();
-    memo()->cut();
+    memo()->SelectAll();
+    memo()->Cut();
     QCOMPARE(StatesOf(*form), kEmpty);
     changes = 0;
-    memo()->paste();
-    QVERIFY(changes >= 1);
+    memo()->Paste();
+    QCOMPARE(changes, 1);
     QCOMPARE(form->Memo1->Text(), std::string("copied\r\ntext"));
     QCOMPARE(StatesOf(*form), kFilled);
+  }
+
+  // A string handed over keeps its bytes where they are: the widget reads the very block.
+  void aMovedStringIsAdoptedWithoutACopy() {
+    std::string text(1 << 20, 'x');
+    text += "\r\nend";
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    QVERIFY(form->Memo1->SetText(std::move(text)));
+    QCOMPARE(changes, 1);
+    const std::string_view held = memo()->Buffer().ChunkAt(0);
+    QCOMPARE(static_cast<const void*>(held.data()), static_cast<const void*>(bytes));
+    QCOMPARE(held.size(), size);
+    QCOMPARE(form->Memo1->Text().size(), size);
+    QCOMPARE(StatesOf(*form), kFilled);
+  }
+
+  // Above the capacity, neither overload takes the text, and nothing changes.
+  void aTextAboveTheCapacityIsRefused() {
+    QCOMPARE(TMemo::kMaxCapacity, std::size_t(PTRDIFF_MAX));
+    QVERIFY(form->Memo1->SetText("before"));
+    form->Memo1->SetCapacity(6);
+    changes = 0;
+    QVERIFY(!form->Memo1->SetText(std::string_view("1234567")));
+    QVERIFY(!form->Memo1->SetText(std::string("1234567")));
+    QCOMPARE(form->Memo1->Text(), std::string("before"));
+    QCOMPARE(changes, 0);
+    QVERIFY(form->Memo1->SetText(std::string("123456")));
+    QCOMPARE(form->Memo1->Text(), std::string("123456"));
+    QCOMPARE(changes, 1);
+    form->Memo1->SetCapacity(std::size_t(-1));
+    QCOMPARE(form->Memo1->Capacity(), TMemo::kMaxCapacity);
+  }
+
+  // The window's properties reach the widget, and each is read back from it.
+  void propertiesReachTheWidget() {
+    TMemo& m = *form->Memo1;
+    QVERIFY(m.WordWrap() && memo()->WordWrap());
+    m.SetWordWrap(false);
+    QVERIFY(!m.WordWrap() && !memo()->WordWrap());
+    memo()->setFocus();
+    m.SetReadOnly(true);
+    QVERIFY(m.ReadOnly() && memo()->ReadOnly());
+    QTest::keyClicks(memo(), "x");
+    QCOMPARE(m.Text(), std::string());
+    m.SetReadOnly(false);
+    m.SetWantTabs(true);
+    QVERIFY(m.WantTabs() && memo()->WantTabs());
+    m.SetWantReturns(false);
+    QVERIFY(!m.WantReturns() && !memo()->WantReturns());
+    QTest::keyClick(memo(), Qt::Key_Tab);
+    QTest::keyClick(memo(), Qt::Key_Return);
+    QCOMPARE(m.Text(), std::string("\t"));
+    QCOMPARE(QApplication::focusWidget(), memo());
+
+    const struct {
+      TScrollStyle style;
+      Qt::ScrollBarPolicy horizontal, vertical;
+    } kBars[] = {
+        {TScrollStyle::ssBoth, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOn},
+        {TScrollStyle::ssHorizontal, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff},
+        {TScrollStyle::ssVertical, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn},
+        {TScrollStyle::ssNone, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+    };
+    for (const auto& bars : kBars) {
+      m.SetScrollBars(bars.style);
+      QCOMPARE(m.ScrollBars(), bars.style);
+      QCOMPARE(memo()->horizontalScrollBarPolicy(), bars.horizontal);
+      QCOMPARE(memo()->verticalScrollBarPolicy(), bars.vertical);
+    }
+  }
+
+  // While the redraw lock lives the text area paints nothing, however the text changes; it
+  // paints once after.
+  void theRedrawLockHoldsBackPainting() {
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } counter;
+    QApplication::processEvents();
+    memo()->viewport()->installEventFilter(&counter);
+    {
+      TRedrawLock lock(*form->Memo1);
+      QVERIFY(!form->Memo1->Redrawing());
+      form->Memo1->SetText("a = 1\r\nb = 2");
+      memo()->repaint();
+      QApplication::processEvents();
+      QCOMPARE(counter.paints, 0);
+    }
+    QVERIFY(form->Memo1->Redrawing());
+    QTRY_VERIFY(counter.paints > 0);
+    QApplication::processEvents();
+    QCOMPARE(counter.paints, 1);
+    memo()->viewport()->removeEventFilter(&counter);
   }
 };
 

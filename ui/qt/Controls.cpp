@@ -2,17 +2,13 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextDocument>
-#include <QTextOption>
 #include <algorithm>
-#include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 
-#include "text/TextBridge.h"
+#include "TextArea.h"
 #include "ui/Application.h"
 #include "ui/StdControls.h"
 #include "ui/qt/Peer.h"
@@ -43,55 +39,7 @@ class ButtonWidget : public QPushButton {
   }
 };
 
-class MemoWidget : public QPlainTextEdit {
- public:
-  MemoWidget() {
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTabChangesFocus(true);
-  }
-
-  bool wantReturns = true;
-  // True while SetText replaces the text, so the widget's own signals raise no event.
-  bool replacing = false;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (isReturn && !wantReturns) {
-      event->ignore();
-      return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-  }
-};
-
-MemoWidget* Memo(const TMemo& memo) { return WidgetAs<MemoWidget>(memo); }
-
-// The memory the widget takes for a text once it has laid it out, which any resize of the
-// window makes it do for every line: the text again as UTF-16, in a buffer that doubles as it
-// grows, and a block and a layout for each line. Measured with Qt 6.4, a line costs 430 to 530
-// bytes; 100 MB of 40-byte lines take 1.4 GB more.
-std::size_t RoomNeeded(std::u16string_view display) {
-  constexpr std::size_t kPerLine = 512;
-  const auto lines =
-      static_cast<std::size_t>(std::count(display.begin(), display.end(), text::kBlockSeparator)) +
-      1;
-  const std::size_t limit = std::numeric_limits<std::size_t>::max();
-  if (display.size() > limit / 8 || lines > limit / 2 / kPerLine) return limit;
-  return display.size() * 4 + lines * kPerLine;
-}
-
-// Whether `bytes` can be had now. Memory running out inside the toolkit's widgets ends the
-// program or leaves them half changed, so a text is handed over only when its room could be
-// taken beforehand; the block is given back at once, untouched.
-bool RoomFor(std::size_t bytes) {
-  void* room = ::operator new(bytes, std::nothrow);
-  ::operator delete(room);
-  return room != nullptr;
-}
+ui::qt::TextArea* Memo(const TMemo& memo) { return WidgetAs<ui::qt::TextArea>(memo); }
 
 }  // namespace
 
@@ -133,66 +81,49 @@ void TButton::Click() {
   if (Enabled()) WidgetAs<QPushButton>(*this)->click();
 }
 
-TMemo::TMemo() : TWinControl(std::make_unique<Peer>(new MemoWidget)) {
+TMemo::TMemo() : TWinControl(std::make_unique<Peer>(new ui::qt::TextArea)) {
   auto* memo = Memo(*this);
+  // The widget reports each change once, a whole new text included.
   peer().connections.push_back(
-      QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this, memo] {
-        if (!memo->replacing) Change();
-      }));
+      QObject::connect(memo, &ui::qt::TextArea::changed, memo, [this] { Change(); }));
 }
 
-std::string TMemo::Text() const {
-  // The raw text keeps every character as the widget holds it; plain text would not.
-  return FromQString(Memo(*this)->document()->toRawText());
-}
+std::string TMemo::Text() const { return Memo(*this)->Text(); }
 
 void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, kMaxCapacity); }
 
 bool TMemo::SetText(std::string_view text) {
   if (text.size() > capacity_) return false;
-  MemoWidget* memo = Memo(*this);
-  {
-    // The widget's own change signals are one replacement here, reported once below.
-    memo->replacing = true;
-    struct Reset {
-      MemoWidget* memo;
-      ~Reset() { memo->replacing = false; }
-    } reset{memo};
-    std::u16string display;
-    try {
-      display = text::ToDisplay(text);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    if (!RoomFor(RoomNeeded(display))) return false;
-    try {
-      // The widget copies what it keeps, so it is lent the display text, not given a copy.
-      memo->setPlainText(QString::fromRawData(reinterpret_cast<const QChar*>(display.data()),
-                                              static_cast<qsizetype>(display.size())));
-    } catch (const std::bad_alloc&) {
-      // Part of the text may be in already: the widget is left holding none of it.
-      memo->clear();
-      return false;
-    }
+  std::string copy;
+  try {
+    copy.assign(text);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
   }
-  Change();
+  return SetText(std::move(copy));
+}
+
+// The widget adopts the bytes as they are: no copy and no block of the text's size is taken,
+// so nothing of the text's size can fail once it is handed over.
+bool TMemo::SetText(std::string&& text) {
+  if (text.size() > capacity_) return false;
+  Memo(*this)->SetText(std::move(text));
   return true;
 }
 
-bool TMemo::IsEmpty() const { return Memo(*this)->document()->isEmpty(); }
+bool TMemo::IsEmpty() const { return Memo(*this)->IsEmpty(); }
 
 void TMemo::Change() {
   if (!Loading() && OnChange) Application->HandleEvent(OnChange, this);
 }
 
-bool TMemo::WordWrap() const { return Memo(*this)->lineWrapMode() != QPlainTextEdit::NoWrap; }
-
-void TMemo::SetWordWrap(bool wrap) {
-  Memo(*this)->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-}
+bool TMemo::WordWrap() const { return Memo(*this)->WordWrap(); }
+void TMemo::SetWordWrap(bool wrap) { Memo(*this)->SetWordWrap(wrap); }
 
 TScrollStyle TMemo::ScrollBars() const {
-  const MemoWidget* memo = Memo(*this);
+  const ui::qt::TextArea* memo = Memo(*this);
   const bool h = memo->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
   const bool v = memo->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
   if (h && v) return TScrollStyle::ssBoth;
@@ -201,8 +132,9 @@ TScrollStyle TMemo::ScrollBars() const {
   return TScrollStyle::ssNone;
 }
 
+// A bar asked for is always shown, as the system's own memo shows it.
 void TMemo::SetScrollBars(TScrollStyle style) {
-  MemoWidget* memo = Memo(*this);
+  ui::qt::TextArea* memo = Memo(*this);
   const bool h = style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth;
   const bool v = style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth;
   memo->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -211,11 +143,11 @@ void TMemo::SetScrollBars(TScrollStyle style) {
 
 void TMemo::SetWantReturns(bool want) {
   wantReturns_ = want;
-  Memo(*this)->wantReturns = want;
+  Memo(*this)->SetWantReturns(want);
 }
 
-bool TMemo::WantTabs() const { return !Memo(*this)->tabChangesFocus(); }
-void TMemo::SetWantTabs(bool want) { Memo(*this)->setTabChangesFocus(!want); }
+bool TMemo::WantTabs() const { return Memo(*this)->WantTabs(); }
+void TMemo::SetWantTabs(bool want) { Memo(*this)->SetWantTabs(want); }
 
-bool TMemo::ReadOnly() const { return Memo(*this)->isReadOnly(); }
-void TMemo::SetReadOnly(bool readOnly) { Memo(*this)->setReadOnly(readOnly); }
+bool TMemo::ReadOnly() const { return Memo(*this)->ReadOnly(); }
+void TMemo::SetReadOnly(bool readOnly) { Memo(*this)->SetReadOnly(readOnly); }

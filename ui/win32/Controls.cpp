@@ -247,8 +247,14 @@ std::string TMemo::Text() const { return FromWindow(ui::win32::WindowTextW(peer(
 
 void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, kMaxCapacity); }
 
+// The edit window numbers its characters with an int, and no byte becomes more than one of
+// them; one position is kept for the end of the text.
+constexpr std::size_t kWindowCapacity = 2147483647 - 1;
+
+bool TMemo::SetText(std::string&& text) { return SetText(std::string_view(text)); }
+
 bool TMemo::SetText(std::string_view text) {
-  if (text.size() > capacity_) return false;
+  if (text.size() > std::min(capacity_, kWindowCapacity)) return false;
   Peer& memo = peer();
   if (memo.hwnd) {
     // The window's own change notifications are one replacement here, reported once below.

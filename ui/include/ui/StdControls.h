@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -62,21 +63,26 @@ class TMemo : public TWinControl {
   static constexpr std::string_view kClassName = "TMemo";
   std::string_view ClassName() const override { return kClassName; }
 
-  // The largest text the memo holds, in bytes. The widget numbers its characters with an
-  // int, and no byte of the text ever becomes more than one of its characters; one position
-  // is kept for the end of the document.
-  static constexpr std::size_t kMaxCapacity = 2147483647 - 1;
+  // The largest text the memo holds, in bytes. Its buffer numbers bytes with 64-bit offsets,
+  // so the bound is the string that holds the text: no object, a std::string included, can be
+  // larger than PTRDIFF_MAX bytes, a bound that is the same with every standard library
+  // (max_size() is not). The Windows edit window refuses more than its own int limit.
+  static constexpr std::size_t kMaxCapacity =
+      static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 
   std::size_t Capacity() const { return capacity_; }
   // Lowers (or restores) the capacity, for tests; never above kMaxCapacity.
   void SetCapacity(std::size_t capacity);
 
+  // The whole text: one copy.
   std::string Text() const;
   // Replaces the whole text; OnChange follows exactly once. A text above the capacity, or one
-  // there is no memory for, is refused: false, and nothing changes (should memory run out only
-  // while the widget takes the text in, it is left empty).
+  // there is no memory for, is refused: false, and nothing changes. This one copies the text
+  // once; the other adopts the string's bytes without a copy.
   bool SetText(std::string_view text);
-  void Clear() { SetText({}); }
+  bool SetText(std::string&& text);
+  bool SetText(const char* text) { return SetText(std::string_view(text)); }
+  void Clear() { SetText(std::string()); }
   // True when the text has no character at all; does not read the text.
   bool IsEmpty() const;
 
