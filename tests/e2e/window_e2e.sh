@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program as a user does, on a virtual X server with a window manager:
-# the window appears as designed, takes typing, and closes at once with status 0.
+# the window appears as designed, takes typing, selecting with the mouse and pasting, and
+# closes at once with status 0.
 set -euo pipefail
 # shellcheck source=/dev/null
 source "$(dirname "$0")/../x11-session.sh"
@@ -144,6 +145,65 @@ xdotool key --window "$window" Return
 sleep 0.3
 kill -0 "$app" 2>/dev/null || fail "the program ended while typing"
 echo "ok - typed into the text area"
+
+# Saves through "Save As" under a new name and compares the file's bytes with $2 (its
+# backslash escapes read as printf reads them).
+save_and_compare() {
+  xdotool mousemove --window "$window" 72 400 click 1
+  wait_for_dialog >/dev/null || fail "no save dialog appeared for $1"
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  for _ in $(seq 100); do [ -e "$files/$1.cfg" ] && break; sleep 0.05; done
+  sleep 0.2
+  [ "$(od -An -c "$files/$1.cfg")" = "$(printf '%b' "$2" | od -An -c)" ] ||
+    fail "$1: saved bytes: $(od -An -c "$files/$1.cfg" 2>&1), expected: $(printf '%b' "$2" | od -An -c)"
+}
+
+# The text area's first two lines, in the window's coordinates: its left edge (left of every
+# character), its right part (past the end of both lines), and the middle of each line.
+memo_left=18
+memo_right=320
+line1=83
+line2=96
+
+# Typing more, on the second line, as the user does.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool mousemove --window "$window" $memo_right $line2 click 1
+sleep 0.2
+xdotool type --delay 20 "x = 2"
+save_and_compare typed 'key = value\r\nx = 2'
+echo "ok - typed text saved byte for byte"
+
+# Dragging across the first line selects it: the primary selection, pasted with the middle
+# button at the end of the second line.
+select_first_line() {
+  xdotool mousemove --window "$window" $memo_left $line1 mousedown 1
+  sleep 0.1
+  xdotool mousemove --window "$window" 150 $line1
+  sleep 0.1
+  xdotool mousemove --window "$window" $memo_right $line1
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.2
+}
+select_first_line
+xdotool mousemove --window "$window" $memo_right $line2 click 2
+sleep 0.3
+save_and_compare middle 'key = value\r\nx = 2key = value'
+echo "ok - a line selected by dragging, pasted with the middle button"
+
+# The same selection copied with Ctrl+C and pasted with Ctrl+V at the end of the second line.
+select_first_line
+xdotool key ctrl+c
+sleep 0.2
+xdotool mousemove --window "$window" $memo_right $line2 click 1
+sleep 0.2
+xdotool key ctrl+v
+sleep 0.3
+save_and_compare pasted 'key = value\r\nx = 2key = valuekey = value'
+echo "ok - a line selected by dragging, copied and pasted with Ctrl+C and Ctrl+V"
 
 # Closing through the window manager ends the program at once, with no question.
 wmctrl -c Tarnwick
