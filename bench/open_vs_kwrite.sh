@@ -7,10 +7,12 @@
 # Method. A program counts as idle once its threads (every live one, from
 # /proc/PID/task/*/schedstat, in nanoseconds) have used at most 20 % of one core in every
 # look, one look each 10 ms, for 200 ms on end; its time ends at the last busy look, so the
-# quiet wait is not counted. Caret blinks and other timers stay under that bar.
+# quiet wait is not counted. A caret blink stays under that bar (CPU time moves in steps of
+# one clock tick, 4 ms on some kernels); a wait longer than the caret's half period (500 ms)
+# would never end, and a timer firing within 200 ms of the end of a load is counted.
 # - Tarnwick: started in the files' folder and left to go idle; "..." opens its open dialog,
-#   the file's full path is typed into the name field, and once the dialog is idle the clock
-#   starts just before Return is sent and stops when the program is idle again. Its peak
+#   the file's full path is typed into the name field, and once the dialog is idle Return is
+#   sent; the clock starts when xdotool has sent it and stops when the program is idle again. Its peak
 #   (VmHWM) is read with the idle window before "..." and after the open.
 # - KWrite: "kwrite FILE" and "kwrite" alone, each timed from its start to its window
 #   mapped and the program idle; its figure is the median with the file less the median
@@ -173,8 +175,12 @@ open_in_tarnwick() {
   xdotool type --delay 5 "$path"
   wait_idle "$app" 0 30 || fail "the open dialog did not settle after typing"
   read_cpu "$app"
-  cpu0=$cpu_ns t0=${EPOCHREALTIME/./}
-  xdotool key Return
+  cpu0=$cpu_ns
+  # xdotool takes 30 to 40 ms to start here: the clock starts when it ends, which is within
+  # a millisecond or so of the key press with no delay before the release.
+  xdotool key --delay 0 Return
+  t0=${EPOCHREALTIME/./}
+  [ -z "${BENCH_TRACE:-}" ] || echo "$app $t0 $cpu0 Return" >>"$BENCH_TRACE"
   wait_idle "$app" 0 600 || fail "Tarnwick did not go idle after the open"
   seconds=$(awk -v us=$((idle_at - t0)) 'BEGIN { printf "%.3f", us / 1e6 }')
   cpu_seconds=$(awk -v ns=$((idle_cpu - cpu0)) 'BEGIN { printf "%.3f", ns / 1e9 }')
