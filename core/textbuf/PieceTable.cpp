@@ -14,13 +14,16 @@ bool Adjoin(const Piece& first, const Piece& second) {
 }  // namespace
 
 void PieceTable::Assign(std::string&& text) {
+  // What may fail is made first: a text is either taken whole or not at all.
+  const auto size = static_cast<Offset>(text.size());
+  std::vector<Piece> pieces;
+  if (size > 0) pieces.push_back({Piece::kOriginal, 0, size});
+  std::vector<Offset> starts(pieces.size(), 0);
   original_ = std::move(text);
-  added_.clear();
-  added_.shrink_to_fit();
-  size_ = static_cast<Offset>(original_.size());
-  pieces_.clear();
-  if (size_ > 0) pieces_.push_back({Piece::kOriginal, 0, size_});
-  Recount(0);
+  std::string().swap(added_);
+  pieces_ = std::move(pieces);
+  starts_ = std::move(starts);
+  size_ = size;
 }
 
 std::string_view PieceTable::View(const Piece& piece) const {

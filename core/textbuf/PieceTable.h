@@ -26,7 +26,8 @@ class PieceTable {
   PieceTable() = default;
   explicit PieceTable(std::string&& text) { Assign(std::move(text)); }
 
-  // Adopts `text` as the whole text; pieces taken out earlier are no longer valid.
+  // Adopts `text` as the whole text; pieces taken out earlier are no longer valid. When
+  // memory runs short, throws with nothing changed, `text` included.
   void Assign(std::string&& text);
 
   Offset Size() const { return size_; }

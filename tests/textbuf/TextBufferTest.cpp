@@ -2,8 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// Memory that runs short on purpose: while armed, the allocation numbered `failAt` fails.
+namespace {
+int failAt = -1;
+int allocations = 0;
+// Kept out of line, so that the compiler does not pair a block of operator new with free.
+[[gnu::noinline]] void Release(void* block) noexcept { std::free(block); }
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (failAt >= 0 && allocations++ == failAt) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
 
 namespace {
 
@@ -190,6 +209,32 @@ TEST(TextBufferTest, DeletingAllAndUndoingCopiesNoText) {
   buffer.Undo();
   EXPECT_LT(buffer.MemoryBytes() - before, 4096u);
   EXPECT_GT(buffer.HistoryBytes(), 0u);
+}
+
+// A new text is taken whole or not at all: memory running short leaves the old text, its
+// history and the new bytes as they were.
+TEST(TextBufferTest, ANewTextThereIsNoMemoryForChangesNothing) {
+  TextBuffer buffer{std::string(100, 'o')};
+  buffer.Insert(0, "typed", EditKind::kTyping);
+  const std::string fresh(200, 'n');
+  for (int which = 0;; ++which) {
+    std::string text = fresh;
+    allocations = 0;
+    failAt = which;
+    bool failed = false;
+    try {
+      buffer.Assign(std::move(text));
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    failAt = -1;
+    if (!failed) break;
+    EXPECT_EQ(buffer.Text(), "typed" + std::string(100, 'o')) << which;
+    EXPECT_TRUE(buffer.CanUndo()) << which;
+    EXPECT_EQ(text, fresh) << which;
+  }
+  EXPECT_EQ(buffer.Text(), fresh);
+  EXPECT_FALSE(buffer.CanUndo());
 }
 
 TEST(TextBufferTest, ANewTextForgetsTheHistory) {
