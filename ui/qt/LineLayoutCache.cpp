@@ -58,7 +58,9 @@ void LineLayoutCache::LayOut(LaidOutLine& line) const {
   option.setWrapMode(wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   option.setTextDirection(Qt::LayoutDirectionAuto);
-  option.setTabStopDistance(QFontMetricsF(font_).horizontalAdvance(QLatin1Char(' ')) * 8);
+  // Tab stops every eight average characters, as in the system's own edit controls; eight
+  // spaces of a proportional font would leave a tab hardly wider than a letter.
+  option.setTabStopDistance(QFontMetricsF(font_).averageCharWidth() * 8);
   layout.setTextOption(option);
   // A mark's digits are smaller than the text, so its box fits in the line.
   QList<QTextLayout::FormatRange> formats;
