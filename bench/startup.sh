@@ -19,7 +19,9 @@ unset QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2>/dev/null &
+# Without a window manager the server resets when its last client leaves, and the next copy
+# could not connect meanwhile: -noreset keeps it up between runs.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
