@@ -10,22 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "ConfigText.h"
 #include "Unit1.h"
 #include "ui/Application.h"
 
 namespace {
 
 constexpr std::size_t kMB = 1000 * 1000;
-
-// `size` bytes of key = value lines with CR LF breaks.
-std::string ConfigText(std::size_t size) {
-  std::string text;
-  text.reserve(size + 64);
-  for (unsigned line = 0; text.size() < size; ++line)
-    text += "key_" + std::to_string(line) + " = some/path/to/a/value.txt\r\n";
-  text.resize(size);
-  return text;
-}
 
 std::filesystem::path Folder() {
   static const std::filesystem::path folder = [] {

@@ -12,21 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "ConfigText.h"
 #include "TextArea.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// `size` bytes of key = value lines with CR LF breaks.
-std::string ConfigText(std::size_t size) {
-  std::string text;
-  text.reserve(size + 64);
-  for (unsigned line = 0; text.size() < size; ++line)
-    text += "key_" + std::to_string(line) + " = some/path/to/a/value.txt\r\n";
-  text.resize(size);
-  return text;
-}
 
 double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
