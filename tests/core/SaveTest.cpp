@@ -558,16 +558,22 @@ TEST_F(ConfigFileTest, AKilledSaveLeavesNoCopy) {
   }
 }
 
+// A FIFO with a blocking reader, and a writer held open so that the reader waits for the
+// save's bytes and sees the end only once the holder is closed too.
+void MakeWaitingPipe(const fs::path& path, int& reader, int& holder) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  holder = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+}
+
 // Once open, a pipe is written as any file: a reader gets all of a text far larger than the
 // pipe holds.
 TEST_F(ConfigFileTest, APipeWithAReaderGetsTheWholeText) {
-  ASSERT_EQ(mkfifo((dir_ / "pipe.cfg").c_str(), 0644), 0);
-  const int reader = open((dir_ / "pipe.cfg").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  // Held open so that the reader sees the end only once the save has closed the pipe.
-  const int holder = open((dir_ / "pipe.cfg").c_str(), O_WRONLY);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  int reader = -1, holder = -1;
+  ASSERT_NO_FATAL_FAILURE(MakeWaitingPipe(dir_ / "pipe.cfg", reader, holder));
   std::string received;
   std::thread reading([&] {
     char buffer[8192];
@@ -586,13 +592,8 @@ TEST_F(ConfigFileTest, APipeWithAReaderGetsTheWholeText) {
 
 // A reader that leaves in the middle ends the save with the write message, not the program.
 TEST_F(ConfigFileTest, APipeWhoseReaderLeavesGivesTheWriteMessage) {
-  ASSERT_EQ(mkfifo((dir_ / "pipe.cfg").c_str(), 0644), 0);
-  const int reader = open((dir_ / "pipe.cfg").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  // Held open so that the reader waits for the save's bytes instead of seeing an end.
-  const int holder = open((dir_ / "pipe.cfg").c_str(), O_WRONLY);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  int reader = -1, holder = -1;
+  ASSERT_NO_FATAL_FAILURE(MakeWaitingPipe(dir_ / "pipe.cfg", reader, holder));
   std::thread leaving([&] {
     char buffer[4096];
     const ssize_t got = read(reader, buffer, sizeof buffer);
