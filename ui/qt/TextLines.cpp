@@ -101,19 +101,8 @@ BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start) {
 }
 
 Offset LineEndOf(const textbuf::TextBuffer& text, Offset at) {
-  Offset pos = std::clamp<Offset>(at, 0, text.Size());
-  while (pos < text.Size()) {
-    const std::string_view chunk = text.ChunkAt(pos);
-    const void* cr = std::memchr(chunk.data(), '\r', chunk.size());
-    if (cr == nullptr) {
-      pos += static_cast<Offset>(chunk.size());
-      continue;
-    }
-    pos += static_cast<const char*>(cr) - chunk.data();
-    if (IsBreakAt(text, pos)) return pos;
-    ++pos;
-  }
-  return text.Size();
+  const Offset cr = BreakIn(text, std::clamp<Offset>(at, 0, text.Size()), text.Size());
+  return cr >= 0 ? cr : text.Size();
 }
 
 }  // namespace ui::qt
