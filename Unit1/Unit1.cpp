@@ -70,7 +70,7 @@ void TForm1::Load(const std::string& path) {
 
 void TForm1::Save(const std::string& path) {
   const TBusyCursor busy;
-  cfgfile::Save(path, Memo1->Text());
+  cfgfile::Save(path, Memo1->TextPieces());
 }
 
 // "CLR": back to the Empty state. The buttons are set here, not left to Memo1Change.

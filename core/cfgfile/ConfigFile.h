@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ class SourceFile {
 // nothing can be moved over (a mount point). In place, the room for the text is secured
 // first, so that a full disk leaves the old bytes as they were.
 void Save(const std::string& path, std::string_view text,
+          sys::FileSystem& system = sys::FileSystem::Real());
+// The same for a text held in pieces, written one after the other with no copy of the whole.
+void Save(const std::string& path, std::span<const std::string_view> pieces,
           sys::FileSystem& system = sys::FileSystem::Real());
 
 }  // namespace cfgfile

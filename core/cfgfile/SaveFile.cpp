@@ -1,5 +1,7 @@
 // Saving a configuration file: a copy that replaces the old file, or writing in place.
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
@@ -11,21 +13,50 @@ namespace {
 
 std::string LastErrorText() { return sys::SystemErrorText(sys::GetLastError()); }
 
-// Writes all of `text`, going on where the system took only part of it.
-bool WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, std::string_view text) {
-  while (!text.empty()) {
-    const long long put = system.Write(file, text.data(), text.size());
+using Pieces = std::span<const std::string_view>;
+
+// Writes all of `bytes`, going on where the system took only part of it.
+bool WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long long put = system.Write(file, bytes.data(), bytes.size());
     if (put <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(put));
+    bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return true;
+}
+
+// Writes the pieces in order. Small ones, as many edits leave, are gathered into one write,
+// so that a text of many short pieces costs few system calls; large ones go out as they are.
+bool WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, Pieces pieces) {
+  constexpr std::size_t kGathered = 64 * 1024;
+  std::string gathered;
+  for (const std::string_view piece : pieces) {
+    if (piece.size() >= kGathered) {
+      if (!WriteAll(system, file, gathered) || !WriteAll(system, file, piece)) return false;
+      gathered.clear();
+      continue;
+    }
+    if (gathered.size() + piece.size() > kGathered) {
+      if (!WriteAll(system, file, gathered)) return false;
+      gathered.clear();
+    }
+    if (gathered.capacity() < kGathered) gathered.reserve(kGathered);
+    gathered += piece;
+  }
+  return WriteAll(system, file, gathered);
+}
+
+std::size_t SizeOf(Pieces pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  return size;
 }
 
 // Writes into a copy beside the target and puts the copy in its place. False, with nothing
 // written anywhere and no copy left, when the target must be written in place instead: the
 // folder refuses new files, the copy cannot carry what the target carries, or nothing can be
 // moved over the target. Any other failure throws, the target untouched.
-bool SaveByReplacing(sys::FileSystem& system, const std::string& path, std::string_view text,
+bool SaveByReplacing(sys::FileSystem& system, const std::string& path, Pieces text,
                      sys::FileSystem::Handle target) {
   std::string copyPath;
   sys::File copy(system, system.CreateTemporaryBeside(path, copyPath));
@@ -66,21 +97,26 @@ bool SaveByReplacing(sys::FileSystem& system, const std::string& path, std::stri
 
 // Writes over the target itself. A regular file first gets the room for the whole text, so
 // that a full disk or the file-size limit leaves its old bytes as they were.
-void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, std::string_view text,
+void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, Pieces text,
                  const sys::FileInfo& info) {
   if (info.kind != sys::FileInfo::Kind::Regular) {
     // A device or a pipe takes the text as it comes, with no room to secure.
     if (!WriteAll(system, target, text)) throw FileError(WriteFailed());
     return;
   }
-  const bool written = system.Reserve(target, text.size()) && WriteAll(system, target, text) &&
-                       system.Truncate(target, text.size()) && system.Flush(target);
+  const std::size_t size = SizeOf(text);
+  const bool written = system.Reserve(target, size) && WriteAll(system, target, text) &&
+                       system.Truncate(target, size) && system.Flush(target);
   if (!written) throw FileError(WriteFailed());
 }
 
 }  // namespace
 
 void Save(const std::string& path, std::string_view text, sys::FileSystem& system) {
+  Save(path, Pieces(&text, 1), system);
+}
+
+void Save(const std::string& path, Pieces text, sys::FileSystem& system) {
   const sys::WriteSignalsAsErrors signalsAsErrors;
   bool created = false;
   sys::File target(system, system.OpenForWriting(path, created));

@@ -49,6 +49,13 @@ std::string_view PieceTable::ChunkAt(Offset at) const {
   return View(pieces_[i]).substr(static_cast<std::size_t>(at - starts_[i]));
 }
 
+std::vector<std::string_view> PieceTable::Pieces() const {
+  std::vector<std::string_view> views;
+  views.reserve(pieces_.size());
+  for (const Piece& piece : pieces_) views.push_back(View(piece));
+  return views;
+}
+
 std::string PieceTable::Read(Offset from, Offset count) const {
   from = std::clamp<Offset>(from, 0, size_);
   count = std::clamp<Offset>(count, 0, size_ - from);

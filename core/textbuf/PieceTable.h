@@ -39,6 +39,9 @@ class PieceTable {
   std::string_view ChunkAt(Offset at) const;
   std::string Read(Offset from, Offset count) const;
   std::string Text() const { return Read(0, size_); }
+  // The whole text as the runs of bytes it is held in, in order, without a copy; valid until
+  // the next edit or Assign.
+  std::vector<std::string_view> Pieces() const;
 
   // Takes [from, from + count) out of the text and returns its pieces.
   std::vector<Piece> Remove(Offset from, Offset count);

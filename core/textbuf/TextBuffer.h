@@ -39,6 +39,9 @@ class TextBuffer {
   std::string Read(Offset from, Offset count) const { return table_.Read(from, count); }
   // The whole text: one copy.
   std::string Text() const { return table_.Text(); }
+  // The whole text as the runs of bytes it is held in, without a copy; valid until the next
+  // change of the text.
+  std::vector<std::string_view> Pieces() const { return table_.Pieces(); }
 
   // Replaces [from, from + count) with `bytes` as one edit (positions are clamped to the
   // text). Returns the change; nothing happens for an empty one.

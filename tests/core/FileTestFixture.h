@@ -95,6 +95,7 @@ class FaultyFileSystem : public sys::FileSystem {
   // Called with "write", "flush" or "replace" before each such call, to look at the folder
   // meanwhile or to end the process there.
   std::function<void(std::string_view step)> beforeStep;
+  int writeCalls = 0;  // writes that reached the system
 
   Handle CreateTemporaryBeside(const std::string& target, std::string& path) override {
     if (failTemporary) return errno = failTemporary, kInvalid;
@@ -143,6 +144,7 @@ class FaultyFileSystem : public sys::FileSystem {
       if (written_ >= failWriteAfter) return errno = ENOSPC, -1;
       size = std::min<std::size_t>(size, std::size_t(failWriteAfter - written_));
     }
+    ++writeCalls;
     const long long put = FileSystem::Write(file, buffer, size);
     if (put > 0) written_ += put;
     return put;

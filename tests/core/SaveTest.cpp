@@ -345,6 +345,38 @@ TEST_F(ConfigFileTest, WritingInPlaceGivesTheExactBytesAndFlushes) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.cfg"));
 }
 
+// A text held in pieces is written as they come: large ones as they are, short ones (as many
+// edits leave) gathered, so that neither the bytes nor the number of writes depend on them.
+TEST_F(ConfigFileTest, APiecedTextIsWrittenWholeInFewWrites) {
+  const std::string big = Lines(200000);
+  const std::vector<std::string_view> manyShort(30000, "k=v\r\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> pieces;
+    int mostWrites;
+  };
+  const Case cases[] = {
+      {"none", {}, 0},
+      {"one", {big}, 1},
+      {"many short", manyShort, 3},
+      {"short, large, short", {"a", "b", big, "\0"sv, "c"}, 3},
+      {"around a gathered block", {std::string_view(big).substr(0, 65535), "xy", "z"}, 2},
+  };
+  Write(dir_ / "real.cfg", "old");
+  fs::create_symlink("real.cfg", dir_ / "link.cfg");
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string_view piece : c.pieces) joined += piece;
+    // By a copy that replaces the file, and in place through a link.
+    for (const char* name : {"a.cfg", "link.cfg"}) {
+      FaultyFileSystem system;
+      Save(dir_ / name, std::span<const std::string_view>(c.pieces), system);
+      EXPECT_EQ(Contents(dir_ / name), joined) << c.name << ", " << name;
+      EXPECT_LE(system.writeCalls, c.mostWrites) << c.name << ", " << name;
+    }
+  }
+}
+
 // Only a refusal of new files leads to writing in place; a want of room or of descriptors
 // fails the save, with its reason, and leaves the old file as it was.
 TEST_F(ConfigFileTest, ACopyThatCannotBeMadeForWantOfRoomFailsTheSave) {

@@ -103,6 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Require(buffer.Size() == static_cast<textbuf::Offset>(model.size()));
     Require(buffer.Text() == model);
+    std::string joined;
+    for (const std::string_view piece : buffer.Pieces()) {
+      Require(!piece.empty());
+      joined += piece;
+    }
+    Require(joined == model);
     const textbuf::Offset at = input.Position(buffer.Size());
     const textbuf::Offset count = input.Position(buffer.Size());
     const textbuf::Offset start = ClampedStart(model, at);

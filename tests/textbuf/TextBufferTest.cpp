@@ -101,6 +101,25 @@ TEST(TextBufferTest, ReadsAnyRangeAcrossPieces) {
   }
 }
 
+// Saving writes the pieces as they are: they join to the text and point into the buffers.
+TEST(TextBufferTest, GivesItsPiecesWithoutACopy) {
+  std::string adopted(100, 'a');
+  const char* bytes = adopted.data();
+  TextBuffer buffer{std::move(adopted)};
+  buffer.Insert(50, "XY");
+  buffer.Erase(0, 10);
+  const std::vector<std::string_view> pieces = buffer.Pieces();
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].data(), bytes + 10);
+  EXPECT_EQ(pieces[1], "XY");
+  EXPECT_EQ(pieces[2].data(), bytes + 50);
+  std::string joined;
+  for (const std::string_view piece : pieces) joined += piece;
+  EXPECT_EQ(joined, buffer.Text());
+  buffer.Erase(0, buffer.Size());
+  EXPECT_TRUE(buffer.Pieces().empty());
+}
+
 TEST(TextBufferTest, ReportsEachChange) {
   TextBuffer buffer{std::string("abcdef")};
   const Change replaced = buffer.Replace(1, 2, "XYZ");

@@ -1,6 +1,8 @@
 // While a load or a save runs the pointer shows that the program is busy; it is back to the
 // usual one after, on every path, before any box is shown.
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCursor>
 #include <QFileInfo>
@@ -20,9 +22,9 @@
 #include "TestMain.h"
 #include "ui/BusyCursor.h"
 
-// The pointer shown at each large allocation of the window's thread: a load reads the file
-// into one, a save copies the text into one. That is the only place inside them a test can
-// look from.
+// The pointer shown at each large allocation or write of the window's thread: a load reads
+// the file into a large block, a save writes the text's one piece in a large write. Those
+// are the places inside them a test can look from.
 namespace watch {
 
 constexpr std::size_t kLarge = 256 * 1024;
@@ -71,6 +73,12 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return operator new(size, std::nothrow);
 }
+// Every write of the process comes here, the save's included.
+extern "C" ssize_t write(int file, const void* bytes, size_t size) {
+  watch::Note(size);
+  return syscall(SYS_write, file, bytes, size);
+}
+
 void operator delete(void* block) noexcept { watch::Release(block); }
 void operator delete[](void* block) noexcept { watch::Release(block); }
 void operator delete(void* block, std::size_t) noexcept { watch::Release(block); }
@@ -91,7 +99,7 @@ std::string Lines(std::string_view line, int count) {
   return text;
 }
 
-// Large enough for reading a file and copying the text to take large blocks; the capacity
+// Large enough for reading a file and writing the text to take large blocks; the capacity
 // holds the loaded text, and the breaks of "grows.cfg" once made CR LF, not.
 constexpr int kLines = 50000;
 constexpr std::size_t kCapacity = 700000;
@@ -126,7 +134,7 @@ class BusyCursorTest : public QObject {
   void cleanup() { form.reset(); }
 
   // A load and a save, each done and failed. `during` says whether the command reaches a
-  // large block at all; the box is the failure's, shown with the usual pointer.
+  // large block or write at all; the box is the failure's, shown with the usual pointer.
   void busyWhileALoadOrSaveRuns_data() {
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("name");
@@ -140,7 +148,7 @@ class BusyCursorTest : public QObject {
         << "Impossible d'ouvrir le fichier \"%1\". No such file or directory.";
     QTest::newRow("save") << true << "out.cfg" << true << "";
     QTest::newRow("save, a pipe without reader")
-        << true << "pipe.cfg" << true
+        << true << "pipe.cfg" << false
         << "Impossible de créer le fichier \"%1\". No such device or address.";
   }
   void busyWhileALoadOrSaveRuns() {

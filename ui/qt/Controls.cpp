@@ -90,6 +90,8 @@ TMemo::TMemo() : TWinControl(std::make_unique<Peer>(new ui::qt::TextArea)) {
 
 std::string TMemo::Text() const { return Memo(*this)->Text(); }
 
+std::vector<std::string_view> TMemo::TextPieces() const { return Memo(*this)->Buffer().Pieces(); }
+
 void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, kMaxCapacity); }
 
 bool TMemo::SetText(std::string_view text) {

@@ -245,6 +245,14 @@ TMemo::TMemo() : TWinControl(std::make_unique<Peer>(PeerKind::Memo)) {
 
 std::string TMemo::Text() const { return FromWindow(ui::win32::WindowTextW(peer().hwnd)); }
 
+// The edit window gives its text only as a copy; the memo keeps it for the views.
+std::vector<std::string_view> TMemo::TextPieces() const {
+  Peer& memo = peer();
+  memo.textPieces = Text();
+  if (memo.textPieces.empty()) return {};
+  return {memo.textPieces};
+}
+
 void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, kMaxCapacity); }
 
 // The edit window numbers its characters with an int, and no byte becomes more than one of

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/Control.h"
 
@@ -76,6 +77,9 @@ class TMemo : public TWinControl {
 
   // The whole text: one copy.
   std::string Text() const;
+  // The whole text as the runs of bytes it is held in, in order, without a copy where the
+  // memo holds it so; the views stay valid until the text changes or is read again.
+  std::vector<std::string_view> TextPieces() const;
   // Replaces the whole text; OnChange follows exactly once. A text above the capacity, or one
   // there is no memory for, is refused: false, and nothing changes. This one copies the text
   // once; the other adopts the string's bytes without a copy.

@@ -72,6 +72,8 @@ struct Peer {
   TScrollStyle scrollBars = TScrollStyle::ssNone;
   bool wantTabs = false;
   bool wantReturns = true;
+  // Memo: the last text read out as pieces, which the views point into until the next read.
+  std::string textPieces;
 };
 
 }  // namespace ui::detail
