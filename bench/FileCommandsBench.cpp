@@ -12,6 +12,7 @@
 
 #include "ConfigText.h"
 #include "Unit1.h"
+#include "cfgfile/ConfigFile.h"
 #include "ui/Application.h"
 
 namespace {
@@ -50,8 +51,19 @@ void Save(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
+// The file layer alone writing the same bytes from one string: what a save through the
+// window should cost, since the window hands over its text's pieces without a copy.
+void SaveFileLayer(benchmark::State& state) {
+  const std::size_t size = std::size_t(state.range(0)) * kMB;
+  const std::filesystem::path path = Folder() / "save.cfg";
+  const std::string text = ConfigText(size);
+  for (auto _ : state) cfgfile::Save(path, text);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
 BENCHMARK(Load)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Save)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveFileLayer)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cfgfile/Messages.h"
+#include "sys/Memory.h"
 #include "sys/Process.h"
 
 namespace cfgfile {
@@ -47,7 +48,10 @@ std::string SourceFile::ReadAll(std::size_t capacity) {
 
 std::string SourceFile::ReadSize(std::uint64_t size, std::size_t capacity) {
   if (size > capacity) throw FileError(TooLargeForMemo());
-  std::string text(static_cast<std::size_t>(size), '\0');
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size));
+  sys::PreferLargePages(text.data(), text.capacity());
+  text.resize(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < text.size()) {
     const long long got = system_.Read(file_.Handle(), text.data() + done, text.size() - done);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "sys/Memory.h"
+
 namespace cfgfile {
 
 LeadBytes::LeadBytes(const text::CodePage& page) {
@@ -52,6 +54,7 @@ class Output {
     if (!started_) {
       // Room for a break in every eighth byte before the string has to grow.
       out_.reserve(text_.size() + text_.size() / 8 + 16);
+      sys::PreferLargePages(out_.data(), out_.capacity());
       started_ = true;
     }
     out_.append(text_.data() + copied_, position - copied_);
