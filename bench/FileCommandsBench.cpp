@@ -27,10 +27,20 @@ std::filesystem::path Folder() {
   return folder;
 }
 
-void Load(benchmark::State& state) {
+// The same text with LF breaks alone, which loading makes CR LF.
+std::string WithLfOnly(const std::string& text) {
+  std::string lf;
+  lf.reserve(text.size());
+  for (const char c : text)
+    if (c != '\r') lf += c;
+  return lf;
+}
+
+void LoadFile(benchmark::State& state, bool lfOnly) {
   const std::size_t size = std::size_t(state.range(0)) * kMB;
   const std::filesystem::path path = Folder() / "load.cfg";
-  std::ofstream(path, std::ios::binary) << ConfigText(size);
+  std::ofstream(path, std::ios::binary)
+      << (lfOnly ? WithLfOnly(ConfigText(size)) : ConfigText(size));
   TForm1 form;
   for (auto _ : state) {
     form.Load(path);
@@ -41,6 +51,9 @@ void Load(benchmark::State& state) {
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
+
+void Load(benchmark::State& state) { LoadFile(state, false); }
+void LoadLfOnly(benchmark::State& state) { LoadFile(state, true); }
 
 void Save(benchmark::State& state) {
   const std::size_t size = std::size_t(state.range(0)) * kMB;
@@ -62,6 +75,7 @@ void SaveFileLayer(benchmark::State& state) {
 }
 
 BENCHMARK(Load)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadLfOnly)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Save)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveFileLayer)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 

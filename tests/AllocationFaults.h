@@ -1,8 +1,8 @@
 #pragma once
 
-// Memory that runs short on purpose: the program's global operator new, replaced so that a
-// chosen large allocation fails. Exactly one source file of a test program includes this.
-// Only allocations of at least `kLarge` bytes are counted, so the test framework and the
+// Memory that runs short on purpose: the program's global operator new, replaced so that
+// large allocations fail from a chosen one on. Exactly one source file of a test program includes
+// this. Only allocations of at least `kLarge` bytes are counted, so the test framework and the
 // toolkit, which ask for small blocks, never see a failure; and nothing fails unless armed.
 #include <atomic>
 #include <cstddef>
@@ -14,16 +14,22 @@ namespace allocfault {
 inline constexpr std::size_t kLarge = 256 * 1024;
 
 inline std::atomic<bool> armed{false};
-// Which large allocation fails, counted from 0 since the faults were armed.
+// The first large allocation that fails, counted from 0 since the faults were armed.
 inline std::atomic<int> failAt{-1};
+// How many fail from there on.
+inline std::atomic<int> failCount{0};
 inline std::atomic<int> large{0};
 inline std::atomic<int> failed{0};
 
-// Arms the faults: the large allocation number `which` fails, and only that one.
-inline void FailLargeAllocation(int which) {
+// Arms the faults: memory runs out at the large allocation number `which`, which fails, as
+// does every large one after it (or the next `count` of them), so that a smaller second try
+// fails too.
+inline constexpr int kEveryOne = 1 << 30;
+inline void FailLargeAllocation(int which, int count = kEveryOne) {
   large = 0;
   failed = 0;
   failAt = which;
+  failCount = count;
   armed = true;
 }
 
@@ -31,7 +37,8 @@ inline void Disarm() { armed = false; }
 
 inline bool ShouldFail(std::size_t size) {
   if (!armed || size < kLarge) return false;
-  if (large++ != failAt) return false;
+  const int at = large++;
+  if (at < failAt || at - failAt >= failCount) return false;
   ++failed;
   return true;
 }
@@ -46,7 +53,7 @@ inline void* Allocate(std::size_t size) {
 
 // Faults stay armed no longer than the test that armed them.
 struct Armed {
-  explicit Armed(int which) { FailLargeAllocation(which); }
+  explicit Armed(int which, int count = kEveryOne) { FailLargeAllocation(which, count); }
   Armed(const Armed&) = delete;
   Armed& operator=(const Armed&) = delete;
   ~Armed() { Disarm(); }

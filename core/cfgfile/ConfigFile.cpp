@@ -16,6 +16,20 @@ namespace {
 
 std::string LastErrorText() { return sys::SystemErrorText(sys::GetLastError()); }
 
+// Room for `size` bytes and, where memory allows, for a CR or LF added to every eighth of
+// them, so that making the breaks CR LF needs no second block. The room is only reserved:
+// no memory is touched beyond what the text fills.
+void ReserveWithRoomForBreaks(std::string& text, std::size_t size) {
+  try {
+    text.reserve(size + size / 8);
+  } catch (const std::bad_alloc&) {
+    text.reserve(size);
+  } catch (const std::length_error&) {
+    text.reserve(size);
+  }
+  sys::PreferLargePages(text.data(), text.capacity());
+}
+
 }  // namespace
 
 SourceFile::SourceFile(const std::string& path, sys::FileSystem& system)
@@ -49,8 +63,7 @@ std::string SourceFile::ReadAll(std::size_t capacity) {
 std::string SourceFile::ReadSize(std::uint64_t size, std::size_t capacity) {
   if (size > capacity) throw FileError(TooLargeForMemo());
   std::string text;
-  text.reserve(static_cast<std::size_t>(size));
-  sys::PreferLargePages(text.data(), text.capacity());
+  ReserveWithRoomForBreaks(text, static_cast<std::size_t>(size));
   text.resize(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < text.size()) {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-
-#include "sys/Memory.h"
+#include <string_view>
 
 namespace cfgfile {
 
@@ -44,58 +43,29 @@ void LeadBytes::Mark(unsigned char first, unsigned char last) {
 
 namespace {
 
-// Collects the output only once a byte has to be inserted, appending whole runs of the text.
-class Output {
- public:
-  explicit Output(std::string& text) : text_(text) {}
-
-  // Puts `byte` in front of the text's byte at `position`.
-  void Insert(std::size_t position, char byte) {
-    if (!started_) {
-      // Room for a break in every eighth byte before the string has to grow.
-      out_.reserve(text_.size() + text_.size() / 8 + 16);
-      sys::PreferLargePages(out_.data(), out_.capacity());
-      started_ = true;
-    }
-    out_.append(text_.data() + copied_, position - copied_);
-    out_.push_back(byte);
-    copied_ = position;
-  }
-
-  std::string Finish() && {
-    if (!started_) return std::move(text_);
-    out_.append(text_.data() + copied_, text_.size() - copied_);
-    return std::move(out_);
-  }
-
- private:
-  std::string& text_;
-  std::string out_;
-  std::size_t copied_ = 0;
-  bool started_ = false;
-};
-
 // Where the byte `c` next occurs at or after `from`, or `size`.
-std::size_t Next(const std::string& text, char c, std::size_t from) {
+std::size_t Next(std::string_view text, char c, std::size_t from) {
   const void* found = std::memchr(text.data() + from, c, text.size() - from);
   return found ? static_cast<const char*>(found) - text.data() : text.size();
 }
 
 // Deals with the break at `at`; returns where the scan goes on.
-std::size_t Break(const std::string& text, std::size_t at, Output& out) {
+template <class Insert>
+std::size_t Break(std::string_view text, std::size_t at, Insert& insert) {
   if (text[at] == '\n') {
-    out.Insert(at, '\r');
+    insert(at, '\r');
     return at + 1;
   }
   if (at + 1 < text.size() && text[at + 1] == '\n') return at + 2;
-  out.Insert(at + 1, '\n');
+  insert(at + 1, '\n');
   return at + 1;
 }
 
-}  // namespace
-
-std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes) {
-  Output out(text);
+// Calls insert(position, byte), in order, for each byte that must go in front of
+// text[position] (or at its end) for every break to be CR LF. Nothing at or after `position`
+// has been read when it is called, apart from the byte just after a CR.
+template <class Insert>
+void FindInsertions(std::string_view text, const LeadBytes& leadBytes, Insert&& insert) {
   const std::size_t size = text.size();
   if (!leadBytes.Any()) {
     // The system's own search finds the next CR and the next LF far faster than a byte loop.
@@ -103,11 +73,11 @@ std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes) {
     std::size_t lf = Next(text, '\n', 0);
     while (cr < size || lf < size) {
       const std::size_t at = std::min(cr, lf);
-      const std::size_t resume = Break(text, at, out);
+      const std::size_t resume = Break(text, at, insert);
       if (cr < resume) cr = resume < size ? Next(text, '\r', resume) : size;
       if (lf < resume) lf = resume < size ? Next(text, '\n', resume) : size;
     }
-    return std::move(out).Finish();
+    return;
   }
   std::size_t at = 0;
   while (at < size) {
@@ -116,12 +86,42 @@ std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes) {
       // The byte after a lead byte belongs to its character, whatever it is.
       at += 2;
     } else if (byte == '\r' || byte == '\n') {
-      at = Break(text, at, out);
+      at = Break(text, at, insert);
     } else {
       ++at;
     }
   }
-  return std::move(out).Finish();
+}
+
+}  // namespace
+
+// The breaks are counted first; a text that needs nothing is given back as it is. Otherwise
+// the text moves to the end of a block longer by what goes in, and is written again from the
+// front with the breaks made whole. The writing never overtakes the reading, so the one block
+// serves both, with no second copy of the text; it grows in place where the string has room.
+std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes) {
+  std::size_t added = 0;
+  FindInsertions(text, leadBytes, [&added](std::size_t, char) { ++added; });
+  if (added == 0) return text;
+  const std::size_t size = text.size();
+  text.resize(size + added);
+  char* const data = text.data();
+  std::memmove(data + added, data, size);
+  const std::string_view source(data + added, size);
+  std::size_t read = 0;
+  char* out = data;
+  const auto copyUpTo = [&](std::size_t position) {
+    // The runs overlap once the writing nears the reading: memmove, not memcpy.
+    std::memmove(out, source.data() + read, position - read);
+    out += position - read;
+    read = position;
+  };
+  FindInsertions(source, leadBytes, [&](std::size_t position, char byte) {
+    copyUpTo(position);
+    *out++ = byte;
+  });
+  copyUpTo(size);
+  return text;
 }
 
 }  // namespace cfgfile

@@ -35,8 +35,9 @@ class LeadBytes {
   bool any_ = false;
 };
 
-// The text with every line break made CR LF, in one pass. Text that already has only CR LF
-// breaks comes back as it was, without a copy.
+// The text with every line break made CR LF. Text that already has only CR LF breaks comes
+// back as it was, without a copy; otherwise its own block grows to take the added bytes, in
+// place where the string's capacity has room, and no second copy of the text is made.
 std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes);
 
 }  // namespace cfgfile

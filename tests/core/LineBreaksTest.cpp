@@ -147,21 +147,45 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
+// The text normalised twice: in a string with no room to spare, which has to grow, and in one
+// with room for every added byte, which is worked in place; the two must agree.
+std::string Normalised(const std::string& text, const LeadBytes& leads) {
+  std::string roomy;
+  roomy.reserve(2 * text.size() + 1);
+  roomy.assign(text);
+  const std::string inPlace = NormaliseLineBreaks(std::move(roomy), leads);
+  std::string grown = NormaliseLineBreaks(text, leads);
+  EXPECT_EQ(Hex(inPlace), Hex(grown)) << "in place, from " << Hex(text);
+  return grown;
+}
+
 TEST(LineBreaks, EveryCaseGivesItsBytes) {
   for (const Case& c : AllCases()) {
     SCOPED_TRACE(Hex(c.input) + "under " + NameOf(c.page));
-    EXPECT_EQ(Hex(NormaliseLineBreaks(c.input, LeadsOf(c.page))), Hex(c.expected));
+    EXPECT_EQ(Hex(Normalised(c.input, LeadsOf(c.page))), Hex(c.expected));
   }
 }
 
-// The text is read in blocks; the same cases behind a prefix of every length cross every
-// block boundary. 'a' neither leads nor breaks, so the prefix comes back as it was.
+// Where the string has room, the added bytes go into its own block: no second one is taken.
+TEST(LineBreaks, ATextWithRoomGrowsInItsOwnBlock) {
+  std::string text;
+  text.reserve(4096);
+  for (int line = 0; line < 100; ++line) text += line % 3 ? "key = value\n" : "key\r";
+  const char* block = text.data();
+  const std::string normalised = NormaliseLineBreaks(std::move(text), LeadBytes());
+  EXPECT_EQ(normalised.data(), block);
+  EXPECT_EQ(normalised.size(), 100u * 2 / 3 * 13 + 34 * 5);
+}
+
+// The same cases behind a prefix of every length, so that each lands at every distance from
+// the start of the text and of the block it moves in. 'a' neither leads nor breaks, so the
+// prefix comes back as it was.
 TEST(LineBreaks, CasesBehindAnyPrefix) {
   const std::vector<Case> cases = AllCases();
   for (std::size_t length = 1; length <= 200; ++length) {
     const std::string prefix(length, 'a');
     for (const Case& c : cases) {
-      const std::string actual = NormaliseLineBreaks(prefix + c.input, LeadsOf(c.page));
+      const std::string actual = Normalised(prefix + c.input, LeadsOf(c.page));
       if (actual != prefix + c.expected) {
         ADD_FAILURE() << Hex(c.input) << "under " << NameOf(c.page) << " behind " << length
                       << " bytes gives " << Hex(std::string_view(actual).substr(length));
@@ -213,7 +237,7 @@ TEST(LineBreaks, AgreesWithOneCharacterAtATime) {
     std::string text(random() % 300, '\0');
     for (char& byte : text) byte = alphabet[random() % sizeof alphabet];
     for (const auto& [name, leads] : pages) {
-      const std::string actual = NormaliseLineBreaks(text, leads);
+      const std::string actual = Normalised(text, leads);
       const std::string expected = Reference(text, leads);
       if (actual != expected) {
         ADD_FAILURE() << Hex(text) << "under " << name << "\ngives    " << Hex(actual)

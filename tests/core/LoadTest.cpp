@@ -197,8 +197,9 @@ TEST_F(ConfigFileTest, AReadFailureInAFileOfSizeZeroIsReportedWithItsReason) {
             OpenMessage(dir_ / "a.cfg", "Input/output error"));
 }
 
-// Each large allocation of a load is made to fail in turn, until the load needs no more:
-// every one of them is the capacity message, and the load after them gives the whole text.
+// Memory is made to run out at each large allocation of a load in turn, until the load needs
+// no more: every one of them is the capacity message, and the load after them gives the whole
+// text.
 TEST_F(ConfigFileTest, MemoryRunningShortAnywhereInALoadIsTheCapacityMessage) {
   std::string lines;
   while (lines.size() < 2 * allocfault::kLarge) lines += "key = value\n";
@@ -213,9 +214,11 @@ TEST_F(ConfigFileTest, MemoryRunningShortAnywhereInALoadIsTheCapacityMessage) {
   struct Case {
     const char* name;
     sys::FileSystem& system;
-    int atLeast;  // reading, making the breaks CR LF; and each time a file of size 0 grows
+    // Reading, with room for the breaks where the size is known, and each time a file of
+    // size 0 grows; a break in every twelfth byte then fits the block either way.
+    int atLeast;
   };
-  const Case cases[] = {{"size known", sized, 2}, {"size 0", unsized, 4}};
+  const Case cases[] = {{"size known", sized, 1}, {"size 0", unsized, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int which = 0;
@@ -233,6 +236,25 @@ TEST_F(ConfigFileTest, MemoryRunningShortAnywhereInALoadIsTheCapacityMessage) {
       EXPECT_EQ(outcome.message, "Le texte dépasse la capacité du mémo") << "allocation " << which;
     }
     EXPECT_GE(which, c.atLeast);
+  }
+}
+
+// The room for the breaks is a wish: where memory has only the file's size, the file loads.
+TEST_F(ConfigFileTest, AFileLoadsWhenThereIsNoRoomBesideIt) {
+  std::string crLf;
+  while (crLf.size() < 2 * allocfault::kLarge) crLf += "key = value\r\n";
+  std::string lf = crLf;
+  std::erase(lf, '\r');
+  for (const std::string& lines : {crLf, lf}) {
+    Write(dir_ / "a.cfg", lines);
+    Outcome outcome;
+    {
+      const allocfault::Armed faults(0, 1);
+      outcome = LoadText(dir_ / "a.cfg", sys::FileSystem::Real());
+    }
+    EXPECT_EQ(allocfault::failed, 1);
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_TRUE(outcome.text == crLf);
   }
 }
 

@@ -21,6 +21,14 @@ bool OnlyCrLfBreaks(std::string_view text) {
   return true;
 }
 
+// The text normalised in a string with room for every added byte, which is worked in place.
+std::string InPlace(const std::string& text, const cfgfile::LeadBytes& leads) {
+  std::string roomy;
+  roomy.reserve(2 * text.size() + 1);
+  roomy.assign(text);
+  return cfgfile::NormaliseLineBreaks(std::move(roomy), leads);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,10 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string once = cfgfile::NormaliseLineBreaks(bytes, none);
   Require(OnlyCrLfBreaks(once));
   Require(cfgfile::NormaliseLineBreaks(once, none) == once);
+  Require(InPlace(bytes, none) == once);
 
   const cfgfile::LeadBytes shiftJis = cfgfile::LeadBytes::ShiftJis();
   const std::string onceShiftJis = cfgfile::NormaliseLineBreaks(bytes, shiftJis);
   Require(cfgfile::NormaliseLineBreaks(onceShiftJis, shiftJis) == onceShiftJis);
+  Require(InPlace(bytes, shiftJis) == onceShiftJis);
 
   Require(text::FromDisplay(text::ToDisplay(bytes)) == bytes);
   return 0;

@@ -324,7 +324,8 @@ class FileCommandsTest : public QObject {
       QCOMPARE(StatesOf(*form), kEmpty);
       QVERIFY(form->Memo1->Redrawing());
     }
-    QVERIFY2(which >= 2, qPrintable(QString("only %1 allocations failed").arg(which)));
+    // Reading, into a block with room for the breaks.
+    QVERIFY2(which >= 1, qPrintable(QString("only %1 allocations failed").arg(which)));
     QVERIFY(form->Memo1->Text() == expected);
     QCOMPARE(form->Edit1->Text(), Bytes(Path("a.cfg")));
     QCOMPARE(StatesOf(*form), kFilled);
