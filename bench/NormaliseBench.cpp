@@ -46,9 +46,8 @@ void CrLf(benchmark::State& state) {
   NoCopy(state, cfgfile::LeadBytes(), ConfigText(64 * kMiB, "\r\n", "value with spaces"));
 }
 
-// The output is a new string. At 64 MiB each round maps fresh memory for it, and the first
-// write to each page costs a page fault; at 8 MiB the allocator keeps the memory between
-// rounds, which shows the cost of the pass alone.
+// A copy of the text with no room to spare: the output is a new block. At 8 MiB the allocator
+// keeps the memory between rounds, which shows the cost of the pass alone.
 void LfOnly(benchmark::State& state) {
   const std::string source =
       ConfigText(static_cast<std::size_t>(state.range(0)) * kMiB, "\n", "value with spaces");
@@ -58,6 +57,22 @@ void LfOnly(benchmark::State& state) {
     state.ResumeTiming();
     const std::string out = cfgfile::NormaliseLineBreaks(std::move(text), cfgfile::LeadBytes());
     benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+}
+
+// The text in a block with room for the breaks, as a load reads it: they are made in place.
+void LfOnlyWithRoom(benchmark::State& state) {
+  const std::string source =
+      ConfigText(static_cast<std::size_t>(state.range(0)) * kMiB, "\n", "value with spaces");
+  std::string text;
+  text.reserve(source.size() + source.size() / 8);
+  for (auto _ : state) {
+    state.PauseTiming();
+    text.assign(source);
+    state.ResumeTiming();
+    text = cfgfile::NormaliseLineBreaks(std::move(text), cfgfile::LeadBytes());
+    benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
 }
@@ -73,4 +88,5 @@ void ShiftJisCrLf(benchmark::State& state) {
 
 BENCHMARK(CrLf)->Unit(benchmark::kMillisecond);
 BENCHMARK(LfOnly)->Arg(64)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(LfOnlyWithRoom)->Arg(64)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ShiftJisCrLf)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "sys/Memory.h"
+
 namespace cfgfile {
 
 LeadBytes::LeadBytes(const text::CodePage& page) {
@@ -93,25 +95,51 @@ void FindInsertions(std::string_view text, const LeadBytes& leadBytes, Insert&& 
   }
 }
 
+// How many bytes FindInsertions puts in where no byte leads. Each pair of neighbours misses one
+// exactly when a CR is not followed by an LF or an LF does not follow a CR; the ends add an LF
+// first and a CR last. A loop without branches, which the compiler turns into vector code.
+std::size_t CountInsertions(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t last = text.size() - 1;
+  std::size_t count = (bytes[0] == '\n') + (bytes[last] == '\r');
+  for (std::size_t i = 0; i < last; ++i)
+    count += static_cast<std::size_t>((bytes[i] == '\r') != (bytes[i + 1] == '\n'));
+  return count;
+}
+
 }  // namespace
 
-// The breaks are counted first; a text that needs nothing is given back as it is. Otherwise
-// the text moves to the end of a block longer by what goes in, and is written again from the
-// front with the breaks made whole. The writing never overtakes the reading, so the one block
-// serves both, with no second copy of the text; it grows in place where the string has room.
+// The breaks are counted first; a text that needs nothing is given back as it is. Where the
+// string has room for the added bytes, the text moves to the end of its block and is written
+// again from the front with the breaks made whole: the writing never overtakes the reading,
+// so the one block serves both. Otherwise it is written into a new block of the final size.
 std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes) {
   std::size_t added = 0;
-  FindInsertions(text, leadBytes, [&added](std::size_t, char) { ++added; });
+  if (leadBytes.Any())
+    FindInsertions(text, leadBytes, [&added](std::size_t, char) { ++added; });
+  else
+    added = CountInsertions(text);
   if (added == 0) return text;
   const std::size_t size = text.size();
-  text.resize(size + added);
-  char* const data = text.data();
-  std::memmove(data + added, data, size);
-  const std::string_view source(data + added, size);
+  std::string grown;
+  std::string_view source;
+  char* out = nullptr;
+  if (text.capacity() - size >= added) {
+    text.resize(size + added);
+    out = text.data();
+    std::memmove(out + added, out, size);
+    source = std::string_view(out + added, size);
+  } else {
+    grown.reserve(size + added);
+    sys::PreferLargePages(grown.data(), grown.capacity());
+    grown.resize(size + added);
+    out = grown.data();
+    source = text;
+  }
   std::size_t read = 0;
-  char* out = data;
   const auto copyUpTo = [&](std::size_t position) {
-    // The runs overlap once the writing nears the reading: memmove, not memcpy.
+    // In place the runs overlap once the writing nears the reading: memmove, not memcpy.
     std::memmove(out, source.data() + read, position - read);
     out += position - read;
     read = position;
@@ -121,7 +149,7 @@ std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes) {
     *out++ = byte;
   });
   copyUpTo(size);
-  return text;
+  return grown.empty() ? std::move(text) : std::move(grown);
 }
 
 }  // namespace cfgfile

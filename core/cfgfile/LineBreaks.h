@@ -36,8 +36,8 @@ class LeadBytes {
 };
 
 // The text with every line break made CR LF. Text that already has only CR LF breaks comes
-// back as it was, without a copy; otherwise its own block grows to take the added bytes, in
-// place where the string's capacity has room, and no second copy of the text is made.
+// back as it was, without a copy. Otherwise, where the string's capacity has room for the
+// added bytes, the breaks are made in its own block, with no second copy of the text.
 std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes);
 
 }  // namespace cfgfile
