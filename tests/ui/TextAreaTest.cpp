@@ -439,6 +439,25 @@ class TextAreaTest : public QObject {
     QCOMPARE(area->Caret(), Offset(14));
   }
 
+  // Wrapped, a line that starts right to left is aligned right and one left to right is
+  // aligned left; unwrapped, both are aligned left.
+  void rightToLeftLinesAreAlignedRightWhenWrapped() {
+    area->SetText("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D = shalom\r\nkey = value");
+    const Offset latin = 19;  // the start of "key"
+    const auto caretX = [this](Offset at) {
+      area->SetSelection(at, at);
+      return area->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    };
+    const int width = area->viewport()->width();
+    area->SetWordWrap(true);
+    // The first character of a right-to-left line is at its right end.
+    QVERIFY2(caretX(0) > width - 2 * kMargin, qPrintable(QString::number(caretX(0))));
+    QVERIFY(caretX(latin) < 2 * kMargin);
+    area->SetWordWrap(false);
+    QVERIFY2(caretX(0) < width / 2, qPrintable(QString::number(caretX(0))));
+    QVERIFY(caretX(latin) < 2 * kMargin);
+  }
+
   void theViewFollowsTheCaret() {
     std::string text;
     for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + "\r\n";

@@ -56,7 +56,11 @@ void LineLayoutCache::LayOut(LaidOutLine& line) const {
   layout.setCacheEnabled(true);
   QTextOption option;
   option.setWrapMode(wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  // Each line takes its direction from its first strong character. Wrapped, a line that runs
+  // right to left is aligned right, as in the toolkit's text fields; unwrapped there is no
+  // right edge to align it to.
+  const bool alignRight = wrap_ && line.text.Display().isRightToLeft();
+  option.setAlignment((alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
   option.setTextDirection(Qt::LayoutDirectionAuto);
   // Tab stops every eight average characters, as in the system's own edit controls; eight
   // spaces of a proportional font would leave a tab hardly wider than a letter.
