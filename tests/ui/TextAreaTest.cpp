@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -777,8 +778,15 @@ class TextAreaTest : public QObject {
     QStringList on;
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
-      names << action->text();
-      if (action->isEnabled()) on << action->text();
+      // The name, then the key where the desktop shows keys in menus.
+      const QString name = action->text().section(u'\t', 0, 0);
+      names << name;
+      if (action->isEnabled()) on << name;
+      if (name == "&Undo") {
+        const QString key = u'\t' + QKeySequence(QKeySequence::Undo).toString();
+        const bool shown = QGuiApplication::styleHints()->showShortcutsInContextMenus();
+        QCOMPARE(action->text(), shown ? name + key : name);
+      }
     }
     QCOMPARE(names,
              (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"}));

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <algorithm>
 #include <limits>
 
@@ -823,25 +825,32 @@ void TextArea::wheelEvent(QWheelEvent* event) {
 
 // ---- The context menu.
 
+// The texts of the toolkit's own text fields, from the same translation context, so that a
+// translation of the toolkit shows here too; each with its key, where the desktop shows keys
+// in menus.
 QMenu* TextArea::CreateContextMenu() {
   auto* menu = new QMenu(this);
-  auto add = [&](const QString& text, bool enabled, auto slot) {
-    QAction* action = menu->addAction(text, this, slot);
+  const bool showKeys = !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) &&
+                        QGuiApplication::styleHints()->showShortcutsInContextMenus();
+  auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+    QString label = QCoreApplication::translate("QWidgetTextControl", text);
+    const QKeySequence keys(key);
+    if (showKeys && !keys.isEmpty()) label += u'\t' + keys.toString(QKeySequence::NativeText);
+    QAction* action = menu->addAction(label, this, slot);
     action->setEnabled(enabled);
-    action->setObjectName(text);
   };
   const bool editable = !readOnly_;
   const bool clipboardHasText = !QApplication::clipboard()->text().isEmpty();
-  add(tr("&Undo"), editable && buffer_.CanUndo(), &TextArea::Undo);
-  add(tr("&Redo"), editable && buffer_.CanRedo(), &TextArea::Redo);
+  add("&Undo", QKeySequence::Undo, editable && buffer_.CanUndo(), &TextArea::Undo);
+  add("&Redo", QKeySequence::Redo, editable && buffer_.CanRedo(), &TextArea::Redo);
   menu->addSeparator();
-  add(tr("Cu&t"), editable && HasSelection(), &TextArea::Cut);
-  add(tr("&Copy"), HasSelection(), &TextArea::Copy);
-  add(tr("&Paste"), editable && clipboardHasText, &TextArea::Paste);
-  add(tr("Delete"), editable && HasSelection(), &TextArea::DeleteSelection);
+  add("Cu&t", QKeySequence::Cut, editable && HasSelection(), &TextArea::Cut);
+  add("&Copy", QKeySequence::Copy, HasSelection(), &TextArea::Copy);
+  add("&Paste", QKeySequence::Paste, editable && clipboardHasText, &TextArea::Paste);
+  add("Delete", QKeySequence::UnknownKey, editable && HasSelection(), &TextArea::DeleteSelection);
   menu->addSeparator();
   const bool allSelected = std::min(caret_, anchor_) == 0 && std::max(caret_, anchor_) == Size();
-  add(tr("Select All"), !IsEmpty() && !allSelected, &TextArea::SelectAll);
+  add("Select All", QKeySequence::SelectAll, !IsEmpty() && !allSelected, &TextArea::SelectAll);
   return menu;
 }
 
