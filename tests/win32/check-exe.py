@@ -37,15 +37,18 @@ class Program:
         check(data[:2] == b"MZ", "no MZ header: not a Windows program")
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         check(data[pe:pe + 4] == b"PE\0\0", "no PE signature")
-        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        self.machine, sections, _, self.symbols_at, self.symbols, optional_size, _ = struct.unpack_from(
+            "<HHIIIHH", data, pe + 4)
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
         self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
         directories = optional + (96 if self.magic == 0x10B else 112)
         self.directory = lambda index: struct.unpack_from("<II", data, directories + 8 * index)
         self.sections = []
+        self.names = []
         table = optional + optional_size
         for i in range(sections):
+            self.names.append(data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode("ascii", "replace"))
             virtual_size, rva, raw_size, raw_at = struct.unpack_from("<IIII", data, table + 40 * i + 8)
             self.sections.append((rva, max(virtual_size, raw_size), raw_at))
 
@@ -143,6 +146,12 @@ def run(path, machine, version):
     check((256, 256, 32) in sizes, f"no 256 x 256 image at 32 bits per pixel in the icon: {sizes}")
     check(len(resources.get(RT_ICON, [])) >= len(sizes), "the icon's images are missing")
     print(f"ok - the icon holds {len(sizes)} images, 256 x 256 at 32 bits among them")
+
+    # Debug sections have long names, kept in the symbol table's strings ("/4" and the like).
+    debug = [name for name in program.names if name.startswith((".debug", "/"))]
+    check(not debug and program.symbols == 0 and program.symbols_at == 0,
+          f"debug information is left in the program: sections {debug}, {program.symbols} symbols")
+    print(f"ok - no debug information or symbols ({len(program.data) // 1024} KiB)")
 
 
 def main():
