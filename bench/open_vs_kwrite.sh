@@ -25,8 +25,8 @@
 # BENCH_QUIET_MS sets the quiet wait (200 by default), to check that a longer one changes
 # nothing; BENCH_TRACE=FILE appends each look (pid, µs, CPU ns) to FILE, to check the method.
 set -euo pipefail
-# shellcheck source=/dev/null
-source "$(dirname "$0")/../tests/x11-session.sh"
+# shellcheck source=tests/session.sh
+source "$(dirname "$0")/../tests/session.sh"
 
 tarnwick=$(realpath "${1:-build/release/app/tarnwick}")
 runs=${2:-5}
@@ -38,21 +38,8 @@ for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
 app=
-cleanup() {
-  [ -z "$app" ] || kill "$app" 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+on_exit+=('[ -z "$app" ] || kill "$app"')
 
 # A copy of this name already running would make ours end silently.
 name="tarnwick-bench"
@@ -64,10 +51,10 @@ mkdir "$work/bin"
 cp "$tarnwick" "$work/bin/$name"
 tarnwick=$work/bin/$name
 
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+isolate_session
+export HOME=$work/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+mkdir -m 700 "$HOME"
 start_x_session
 echo "load average at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 

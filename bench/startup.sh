@@ -3,29 +3,14 @@
 # over several runs; prints each run and the median in milliseconds.
 # Usage: bench/startup.sh [path/to/tarnwick] [runs]
 set -euo pipefail
+# shellcheck source=tests/session.sh
+source "$(dirname "$0")/../tests/session.sh"
 
 program=$(realpath "${1:-build/release/app/tarnwick}")
 runs=${2:-15}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-exec 3>"$work/display"
-# Without a window manager the server resets when its last client leaves, and the next copy
-# could not connect meanwhile: -noreset keeps it up between runs.
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 2>/dev/null &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+isolate_session
+# No window manager: only the program's own time to its window counts.
+start_x_session bare
 
 times=()
 for run in $(seq "$runs"); do

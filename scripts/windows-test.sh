@@ -18,18 +18,7 @@ cd "$(dirname "$0")/.."
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
 
-need=()
-for package in wine wine32:i386 wine64 fonts-wine qemu-user-static python3; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    need+=("$package")
-done
-if ((${#need[@]})); then
-  echo "Installing: ${need[*]}"
-  $sudo dpkg --add-architecture i386
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    wine wine32:i386 wine64 fonts-wine qemu-user-static python3 >/dev/null
-fi
+scripts/deps.sh --i386 wine wine32:i386 wine64 fonts-wine qemu-user-static python3
 
 # Can this machine run a 32-bit x86 program? Wine's own 32-bit loader is one.
 runs32=natively

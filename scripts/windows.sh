@@ -13,17 +13,7 @@ if [ "$toolchain" = cmake/mingw-x86_64.cmake ]; then
 else
   packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686)
 fi
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/deps.sh "${packages[@]}"
 
 cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF >/dev/null
 cmake --build build/host --target icon_painter

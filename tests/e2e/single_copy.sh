@@ -2,24 +2,13 @@
 # Only one copy runs: copies of the real program, on the offscreen platform, started under
 # chosen file names in folders of their own.
 set -euo pipefail
+session_signal=KILL
+# shellcheck source=tests/session.sh
+source "$(dirname "$0")/../session.sh"
 
 program=$(realpath "$1")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+isolate_session
+export QT_QPA_PLATFORM=offscreen
 
 # Copies a program file to $work/$2/$3.
 place() {

@@ -3,26 +3,16 @@
 # the window appears as designed, takes typing, selecting with the mouse and pasting, and
 # closes at once with status 0.
 set -euo pipefail
-# shellcheck source=/dev/null
-source "$(dirname "$0")/../x11-session.sh"
+# shellcheck source=tests/session.sh
+source "$(dirname "$0")/../session.sh"
 
 program=$(realpath "$1")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
+fail_details() {
   if [ -s "$work/out.log" ]; then
-    echo "--- the program's output:" >&2
-    tail -n 40 "$work/out.log" >&2
+    echo "--- the program's output:"
+    tail -n 40 "$work/out.log"
   fi
-  exit 1
 }
 
 # Prints the id of the visible window titled exactly Tarnwick once it is there.
@@ -47,9 +37,7 @@ wait_for_end() {
   return 1
 }
 
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+isolate_session
 
 # Without a display the program says so plainly and ends: no crash.
 for display in "" ":9876"; do

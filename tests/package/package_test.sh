@@ -4,27 +4,14 @@
 # its 256 x 256 icon, and it removes cleanly.
 # Usage: package_test.sh PACKAGE.deb VERSION APP_ID
 set -euo pipefail
-# shellcheck source=/dev/null
-source "$(dirname "$0")/../x11-session.sh"
+# shellcheck source=tests/session.sh
+source "$(dirname "$0")/../session.sh"
 
 deb=$(realpath "$1")
 version=$2
 app_id=$3
-work=$(mktemp -d)
-pids=()
 installed=no
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  if [ "$installed" = yes ]; then dpkg -r tarnwick >/dev/null 2>&1 || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+on_exit+=('[ "$installed" = no ] || dpkg -r tarnwick')
 
 # What the package holds, and what it says of itself.
 expected_files="./usr/bin/tarnwick

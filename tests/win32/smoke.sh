@@ -7,21 +7,13 @@
 # the open or save dialog: the French box for a missing file, the load and the save. WINE
 # names the loader to start the program with (wine by default).
 set -euo pipefail
-# shellcheck source=/dev/null
-source "$(dirname "$0")/../x11-session.sh"
+# shellcheck source=tests/session.sh
+source "$(dirname "$0")/../session.sh"
 
 program=$(realpath "$1")
 scope=${2:-all}
 wine=${WINE:-wine}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+on_exit+=("wineserver -k")
 
 # The titles of the visible windows, to show what was on the screen when a check failed.
 on_screen() {
@@ -31,14 +23,12 @@ on_screen() {
   done
 }
 
-fail() {
-  echo "FAIL: $*" >&2
+fail_details() {
   if [ -n "${DISPLAY:-}" ]; then
-    echo "on the screen: $(on_screen)" >&2
-    echo "the program's log ends with:" >&2
-    tail -n 20 "$work/out.log" >&2 2>/dev/null || true
+    echo "on the screen: $(on_screen)"
+    echo "the program's log ends with:"
+    tail -n 20 "$work/out.log" 2>/dev/null || true
   fi
-  exit 1
 }
 
 # Prints the id of a visible window whose title matches $1, waiting up to $2 seconds.

@@ -1,0 +1,55 @@
+# shellcheck shell=bash
+# Sourced by the scripts that drive a program: the tests end to end, the package test, the
+# Windows smoke test and the benchmarks. It gives them
+# - $work, a scratch folder, removed at exit;
+# - pids, an array of background processes, ended at exit (with $session_signal, TERM by
+#   default), after the commands in the array on_exit;
+# - fail MESSAGE, which ends the script; a function fail_details, where the caller has one,
+#   says more first;
+# - isolate_session, a private runtime folder and no platform choice inherited from outside;
+# - start_x_session [bare], a virtual X server on a free display with a small window manager
+#   (bare: none, and a server kept up between clients), logged in $work; it exports DISPLAY.
+work=$(mktemp -d)
+pids=()
+on_exit=()
+session_signal=${session_signal:-TERM}
+
+session_cleanup() {
+  local step pid
+  for step in "${on_exit[@]}"; do eval "$step" >/dev/null 2>&1 || true; done
+  for pid in "${pids[@]}"; do kill -s "$session_signal" "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap session_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if declare -F fail_details >/dev/null; then fail_details >&2 || true; fi
+  exit 1
+}
+
+isolate_session() {
+  unset QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
+  export XDG_RUNTIME_DIR=$work/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+start_x_session() {
+  local bare=${1:-} options=()
+  # Without a window manager the server resets when its last client leaves, and the next
+  # client could not connect meanwhile: -noreset keeps it up.
+  [ "$bare" != bare ] || options=(-noreset)
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -nolisten tcp "${options[@]}" -screen 0 1024x768x24 2>"$work/xvfb.log" &
+  pids+=($!)
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || fail "the virtual X server did not start: $(cat "$work/xvfb.log")"
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
+  [ "$bare" != bare ] || return 0
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  sleep 0.5
+}
