@@ -1,5 +1,7 @@
 #include "sys/Files.h"
 
+#include "common/TemporaryName.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -64,13 +66,10 @@ std::pair<std::string, std::string> FolderAndName(const std::string& target) {
   return {target.substr(0, slash + 1), target.substr(slash + 1)};
 }
 
-// A hidden name beside `target` ending in "XXXXXX", named after the target so that a
-// leftover says what it was.
+// A hidden name beside `target` ending in "XXXXXX", to be made random.
 std::string HiddenPattern(const std::string& target) {
   const auto [folder, name] = FolderAndName(target);
-  std::string pattern = folder + "." + name + ".XXXXXX";
-  if (pattern.size() - folder.size() > NAME_MAX) pattern = folder + ".tarnwick.XXXXXX";
-  return pattern;
+  return TemporaryName(folder, name, "XXXXXX");
 }
 
 // `pattern` with its final "XXXXXX" made random.

@@ -1,5 +1,7 @@
 #include "sys/NamedLock.h"
 
+#include "common/LockName.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,22 +27,11 @@ std::string& TemporaryFolder() {
   return folder;
 }
 
-// The lock file's name: the name itself, or for a long one a prefix and a hash of the rest, so
-// that it fits a file name and stays the same in every copy of the program. A "/" would name
-// a folder and a NUL would end the name, so both become '_'.
+// The lock file's name, fitting a file name. A "/" would name a folder and a NUL would end
+// the name.
 std::string FileName(std::string_view name) {
   constexpr std::size_t kRoom = 255;  // the longest file name
-  std::string result(name);
-  if (result.size() > kRoom) {
-    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
-    result = std::string(name.substr(0, kRoom - std::strlen(suffix))) + suffix;
-  }
-  std::replace(result.begin(), result.end(), '/', '_');
-  std::replace(result.begin(), result.end(), '\0', '_');
-  return result;
+  return LockName(name, kRoom, std::string_view("/\0", 2));
 }
 
 // The folder at `path`, opened, when only this user can change what is in it: a real folder,

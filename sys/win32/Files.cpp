@@ -1,5 +1,7 @@
 #include "sys/Files.h"
 
+#include "common/TemporaryName.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -106,11 +108,8 @@ FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, 
   const std::string folder =
       slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Named after the target so that a leftover says what it was.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string suffix = UniqueSuffix();
-    std::string candidate = folder + "." + name + "." + suffix;
-    if (candidate.size() - folder.size() > 255) candidate = folder + ".tarnwick." + suffix;
+    const std::string candidate = TemporaryName(folder, name, UniqueSuffix());
     // Shared for deleting only: Replace moves it while it is still open.
     const HANDLE file =
         ::CreateFileA(candidate.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,

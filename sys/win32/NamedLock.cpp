@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "common/LockName.h"
 #include "sys/Process.h"
 
 namespace sys {
@@ -20,22 +21,11 @@ namespace {
 
 constexpr std::string_view kNamespace = "Local\\";
 
-// The object's name: the name itself, or for a long one a prefix and a hash of the rest, so
-// that it fits and stays the same in every copy of the program. A backslash would name a
-// namespace and a NUL would end the name, so both become '_'.
+// The object's name, fitting a kernel object's name. A backslash would name a namespace and
+// a NUL would end the name.
 std::string ObjectName(std::string_view name) {
   const std::size_t room = MAX_PATH - 1 - kNamespace.size();
-  std::string result(name);
-  if (result.size() > room) {
-    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
-    result = std::string(name.substr(0, room - std::strlen(suffix))) + suffix;
-  }
-  std::replace(result.begin(), result.end(), '\\', '_');
-  std::replace(result.begin(), result.end(), '\0', '_');
-  return std::string(kNamespace) + result;
+  return std::string(kNamespace) + LockName(name, room, std::string_view("\\\0", 2));
 }
 
 // The names this thread holds, with their mutexes. A mutex lets its owning thread take it
