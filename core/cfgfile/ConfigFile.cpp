@@ -1,7 +1,6 @@
 #include "cfgfile/ConfigFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -13,8 +12,6 @@
 namespace cfgfile {
 
 namespace {
-
-std::string LastErrorText() { return sys::SystemErrorText(sys::GetLastError()); }
 
 // Room for `size` bytes and, where memory allows, for a CR or LF added to every eighth of
 // them, so that making the breaks CR LF needs no second block. The room is only reserved:
@@ -34,22 +31,21 @@ void ReserveWithRoomForBreaks(std::string& text, std::size_t size) {
 
 SourceFile::SourceFile(const std::string& path, sys::FileSystem& system)
     : system_(system), path_(path), file_(system, system.OpenForReading(path)) {
-  if (!file_) FailToOpen();
+  if (!file_) FailToOpen(sys::GetLastError());
 }
 
-void SourceFile::FailToOpen() const {
-  const std::string reason = LastErrorText();
-  throw FileError(CannotOpen(system_.FullPath(path_), reason));
+void SourceFile::FailToOpen(sys::DWORD code) const {
+  throw OpenFailure(system_.FullPath(path_), code);
 }
 
 std::string SourceFile::ReadAll(std::size_t capacity) {
   sys::FileInfo info;
-  if (!system_.Info(file_.Handle(), info)) FailToOpen();
+  if (!system_.Info(file_.Handle(), info)) FailToOpen(sys::GetLastError());
   if (info.kind != sys::FileInfo::Kind::Regular) {
-    // Only a regular file holds a text; anything else is refused as the system would refuse
-    // to open a folder.
-    errno = info.kind == sys::FileInfo::Kind::Folder ? EISDIR : EINVAL;
-    FailToOpen();
+    // Only a regular file holds a text; anything else is refused as the system refuses to
+    // open a folder as a file.
+    FailToOpen(info.kind == sys::FileInfo::Kind::Folder ? sys::FolderRefusal()
+                                                        : sys::NotAFileRefusal());
   }
   try {
     return info.size == 0 ? ReadToEnd(capacity) : ReadSize(info.size, capacity);
@@ -68,7 +64,7 @@ std::string SourceFile::ReadSize(std::uint64_t size, std::size_t capacity) {
   std::size_t done = 0;
   while (done < text.size()) {
     const long long got = system_.Read(file_.Handle(), text.data() + done, text.size() - done);
-    if (got < 0) FailToOpen();
+    if (got < 0) FailToOpen(sys::GetLastError());
     // The file became shorter since its size was taken: what is there is the text.
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -90,7 +86,7 @@ std::string SourceFile::ReadToEnd(std::size_t capacity) {
       text.resize(std::min(limit, std::max(kFirstRead, done <= limit / 2 ? done * 2 : limit)));
     }
     const long long got = system_.Read(file_.Handle(), text.data() + done, text.size() - done);
-    if (got < 0) FailToOpen();
+    if (got < 0) FailToOpen(sys::GetLastError());
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }

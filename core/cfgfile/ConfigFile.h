@@ -30,7 +30,8 @@ class SourceFile {
   std::string ReadText(std::size_t capacity, const LeadBytes& leadBytes);
 
  private:
-  [[noreturn]] void FailToOpen() const;
+  // Throws the open message for the system's error `code`.
+  [[noreturn]] void FailToOpen(sys::DWORD code) const;
   std::string ReadSize(std::uint64_t size, std::size_t capacity);
   std::string ReadToEnd(std::size_t capacity);
 

@@ -26,6 +26,14 @@ std::string CannotCreate(std::string_view fullPath, std::string_view systemText)
   return Format("Impossible de créer le fichier", fullPath, systemText);
 }
 
+FileError OpenFailure(std::string_view fullPath, sys::DWORD code) {
+  return FileError(CannotOpen(fullPath, sys::SystemErrorText(code)), code);
+}
+
+FileError CreateFailure(std::string_view fullPath, sys::DWORD code) {
+  return FileError(CannotCreate(fullPath, sys::SystemErrorText(code)), code);
+}
+
 std::string TrimSystemText(std::string_view text) {
   while (!text.empty()) {
     const auto last = static_cast<unsigned char>(text.back());

@@ -11,39 +11,43 @@ namespace cfgfile {
 
 namespace {
 
-std::string LastErrorText() { return sys::SystemErrorText(sys::GetLastError()); }
-
 using Pieces = std::span<const std::string_view>;
 
-// Writes all of `bytes`, going on where the system took only part of it.
-bool WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, std::string_view bytes) {
+// The write failure, with the code of the call that just failed.
+[[noreturn]] void FailToWrite() { throw FileError(WriteFailed(), sys::GetLastError()); }
+
+// Writes all of `bytes`, going on where the system took only part of it. Throws the write
+// failure.
+void WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, std::string_view bytes) {
   while (!bytes.empty()) {
     const long long put = system.Write(file, bytes.data(), bytes.size());
-    if (put <= 0) return false;
+    if (put < 0) FailToWrite();
+    // Nothing taken and no failure: the system gave no reason.
+    if (put == 0) throw FileError(WriteFailed());
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  return true;
 }
 
 // Writes the pieces in order. Small ones, as many edits leave, are gathered into one write,
 // so that a text of many short pieces costs few system calls; large ones go out as they are.
-bool WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, Pieces pieces) {
+void WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, Pieces pieces) {
   constexpr std::size_t kGathered = 64 * 1024;
   std::string gathered;
   for (const std::string_view piece : pieces) {
     if (piece.size() >= kGathered) {
-      if (!WriteAll(system, file, gathered) || !WriteAll(system, file, piece)) return false;
+      WriteAll(system, file, gathered);
+      WriteAll(system, file, piece);
       gathered.clear();
       continue;
     }
     if (gathered.size() + piece.size() > kGathered) {
-      if (!WriteAll(system, file, gathered)) return false;
+      WriteAll(system, file, gathered);
       gathered.clear();
     }
     if (gathered.capacity() < kGathered) gathered.reserve(kGathered);
     gathered += piece;
   }
-  return WriteAll(system, file, gathered);
+  WriteAll(system, file, gathered);
 }
 
 std::size_t SizeOf(Pieces pieces) {
@@ -61,38 +65,38 @@ bool SaveByReplacing(sys::FileSystem& system, const std::string& path, Pieces te
   std::string copyPath;
   sys::File copy(system, system.CreateTemporaryBeside(path, copyPath));
   if (!copy) {
-    if (sys::IsRefusal(sys::GetLastError())) return false;
+    const sys::DWORD error = sys::GetLastError();
+    if (sys::IsRefusal(error)) return false;
     // No room, no file entry or no descriptor left: writing in place could not be undone.
-    const std::string reason = LastErrorText();
-    throw FileError(CannotCreate(system.FullPath(path), reason));
+    throw CreateFailure(system.FullPath(path), error);
   }
   const auto drop = [&] {
     copy.Close();
     if (!copyPath.empty()) system.Remove(copyPath);
   };
-  // Carried before writing, to learn early that the copy cannot take it, and again after,
-  // since writing drops the set-id bits and file capabilities.
-  if (!system.CopyAttributes(target, copy.Handle())) {
+  try {
+    // Carried before writing, to learn early that the copy cannot take it, and again after,
+    // since writing drops the set-id bits and file capabilities.
+    if (!system.CopyAttributes(target, copy.Handle())) {
+      drop();
+      return false;
+    }
+    WriteAll(system, copy.Handle(), text);
+    if (!system.CopyAttributes(target, copy.Handle())) {
+      drop();
+      return false;
+    }
+    if (!system.Flush(copy.Handle())) FailToWrite();
+    if (system.Replace(copy.Handle(), copyPath, path)) return true;
+    const sys::DWORD error = sys::GetLastError();
+    if (!sys::IsUnmovable(error)) throw FileError(WriteFailed(), error);
+  } catch (const FileError&) {
     drop();
-    return false;
+    throw;
   }
-  if (!WriteAll(system, copy.Handle(), text)) {
-    drop();
-    throw FileError(WriteFailed());
-  }
-  if (!system.CopyAttributes(target, copy.Handle())) {
-    drop();
-    return false;
-  }
-  if (!system.Flush(copy.Handle())) {
-    drop();
-    throw FileError(WriteFailed());
-  }
-  if (system.Replace(copy.Handle(), copyPath, path)) return true;
-  const bool unmovable = sys::IsUnmovable(sys::GetLastError());
+  // Nothing can be moved over the target: it is written in place.
   drop();
-  if (unmovable) return false;
-  throw FileError(WriteFailed());
+  return false;
 }
 
 // Writes over the target itself. A regular file first gets the room for the whole text, so
@@ -101,13 +105,13 @@ void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, Pieces
                  const sys::FileInfo& info) {
   if (info.kind != sys::FileInfo::Kind::Regular) {
     // A device or a pipe takes the text as it comes, with no room to secure.
-    if (!WriteAll(system, target, text)) throw FileError(WriteFailed());
+    WriteAll(system, target, text);
     return;
   }
   const std::size_t size = SizeOf(text);
-  const bool written = system.Reserve(target, size) && WriteAll(system, target, text) &&
-                       system.Truncate(target, size) && system.Flush(target);
-  if (!written) throw FileError(WriteFailed());
+  if (!system.Reserve(target, size)) FailToWrite();
+  WriteAll(system, target, text);
+  if (!system.Truncate(target, size) || !system.Flush(target)) FailToWrite();
 }
 
 }  // namespace
@@ -122,8 +126,8 @@ void Save(const std::string& path, Pieces text, sys::FileSystem& system) {
   sys::File target(system, system.OpenForWriting(path, created));
   sys::FileInfo info;
   if (!target || !system.Info(target.Handle(), info)) {
-    const std::string reason = LastErrorText();
-    throw FileError(CannotCreate(system.FullPath(path), reason));
+    const sys::DWORD error = sys::GetLastError();
+    throw CreateFailure(system.FullPath(path), error);
   }
   sys::FileInfo link;
   const bool isLink = system.LinkInfo(path, link) && link.kind == sys::FileInfo::Kind::SymbolicLink;

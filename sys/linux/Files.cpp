@@ -258,6 +258,10 @@ bool IsRefusal(DWORD code) { return code == EACCES || code == EPERM || code == E
 
 bool IsUnmovable(DWORD code) { return code == EBUSY || code == EXDEV; }
 
+DWORD FolderRefusal() { return EISDIR; }
+
+DWORD NotAFileRefusal() { return EINVAL; }
+
 // The signal that the limit sends is blocked on this thread meanwhile, and the one that
 // arrived is taken off before the mask returns, so the write fails with EFBIG instead.
 namespace {

@@ -244,6 +244,12 @@ bool IsRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR
 // failed move: every failure of it is the save's.
 bool IsUnmovable(DWORD) { return false; }
 
+// Opening a folder as a file is refused for want of the right; a device cannot serve a
+// file's requests.
+DWORD FolderRefusal() { return ERROR_ACCESS_DENIED; }
+
+DWORD NotAFileRefusal() { return ERROR_INVALID_FUNCTION; }
+
 // No signal ends a program at a size limit here.
 WriteSignalsAsErrors::WriteSignalsAsErrors() = default;
 WriteSignalsAsErrors::~WriteSignalsAsErrors() = default;

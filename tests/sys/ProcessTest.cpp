@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -20,9 +21,10 @@ TEST(LastError, IsTheCodeOfTheLastFailedCall) {
 
 TEST(SystemErrorText, IsTheSystemsOwnWording) {
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(sys::SystemErrorText(ENOENT), "No such file or directory");
-  EXPECT_EQ(sys::SystemErrorText(EACCES), "Permission denied");
-  EXPECT_EQ(sys::SystemErrorText(EISDIR), "Is a directory");
+  for (const int code : {ENOENT, EACCES, EISDIR}) {
+    EXPECT_EQ(sys::SystemErrorText(code), std::strerror(code)) << code;
+    EXPECT_NE(sys::SystemErrorText(code), std::strerror(0)) << code;
+  }
 }
 
 // The process ends with the code given, without running exit handlers or flushing stdio.

@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -145,11 +147,11 @@ class BusyCursorTest : public QObject {
         << false << "grows.cfg" << true << "Le texte dépasse la capacité du mémo.";
     QTest::newRow("load, missing")
         << false << "missing.cfg" << false
-        << "Impossible d'ouvrir le fichier \"%1\". No such file or directory.";
+        << "Impossible d'ouvrir le fichier \"%1\". " + QString(std::strerror(ENOENT)) + ".";
     QTest::newRow("save") << true << "out.cfg" << true << "";
     QTest::newRow("save, a pipe without reader")
         << true << "pipe.cfg" << false
-        << "Impossible de créer le fichier \"%1\". No such device or address.";
+        << "Impossible de créer le fichier \"%1\". " + QString(std::strerror(ENXIO)) + ".";
   }
   void busyWhileALoadOrSaveRuns() {
     QFETCH(bool, save);

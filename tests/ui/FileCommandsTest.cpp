@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -202,12 +204,14 @@ class FileCommandsTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing") << "missing.cfg"
-                             << "Impossible d'ouvrir le fichier \"%1\". No such file or directory.";
+                             << "Impossible d'ouvrir le fichier \"%1\". " +
+                                    QString(std::strerror(ENOENT)) + ".";
     QTest::newRow("missing, no extension")
         << "other"
-        << "Impossible d'ouvrir le fichier \"%1\". No such file or directory.";
+        << "Impossible d'ouvrir le fichier \"%1\". " + QString(std::strerror(ENOENT)) + ".";
     QTest::newRow("pipe") << "pipe.cfg"
-                          << "Impossible d'ouvrir le fichier \"%1\". Invalid argument.";
+                          << "Impossible d'ouvrir le fichier \"%1\". " +
+                                 QString(std::strerror(EINVAL)) + ".";
     QTest::newRow("too large") << "large.cfg"
                                << "Le texte dépasse la capacité du mémo.";
     QTest::newRow("too large once normalised") << "grows.cfg"
@@ -282,7 +286,7 @@ class FileCommandsTest : public QObject {
     driver.Choose(Path("pipe.cfg")).Answer(QMessageBox::Yes).Answer(QMessageBox::Ok);
     Press(form->Button2, driver);
     QCOMPARE(driver.Seen().value(2).text,
-             QString("Impossible de créer le fichier \"%1\". No such device or address.")
+             (QString("Impossible de créer le fichier \"%1\". ") + std::strerror(ENXIO) + ".")
                  .arg(Path("pipe.cfg")));
     QCOMPARE(form->Memo1->Text(), std::string("text"));
     QCOMPARE(form->Edit1->Text(), std::string("previous"));
@@ -449,7 +453,7 @@ class FileCommandsTest : public QObject {
     driver.Type(Path("a\"missing.cfg")).Answer(QMessageBox::Ok);
     Press(form->Button1, driver);
     QCOMPARE(driver.Seen().value(1).text,
-             QString("Impossible d'ouvrir le fichier \"%1\". No such file or directory.")
+             (QString("Impossible d'ouvrir le fichier \"%1\". ") + std::strerror(ENOENT) + ".")
                  .arg(Path("a\"missing.cfg")));
     QCOMPARE(form->Edit1->Text(), std::string("previous"));
     QVERIFY(form->Memo1->IsEmpty());

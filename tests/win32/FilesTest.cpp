@@ -186,6 +186,33 @@ TEST_F(FilesTest, LoadFailuresNameTheFullPathAndTheReason) {
     EXPECT_EQ(MessageOf([&] { Load(Path(c.name)); }), OpenMessage(Path(c.name), c.error));
 }
 
+// A device or a pipe is no file to load. Its message ends with the system's text for that
+// refusal, not with the text for success that asking for the handle's type leaves behind.
+TEST_F(FilesTest, ADeviceOrAPipeIsRefusedWithItsReason) {
+  const std::string pipeName =
+      "\\\\.\\pipe\\tarnwick-files-test-" + std::to_string(::GetCurrentProcessId());
+  const HANDLE pipe = ::CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << ::GetLastError();
+  for (const std::string& path : {"NUL"s, pipeName}) {
+    const std::string fullPath = sys::FileSystem::Real().FullPath(path);
+    // Loaded once: the pipe takes one client.
+    std::string message;
+    DWORD code = NO_ERROR;
+    try {
+      Load(path);
+      ADD_FAILURE() << "no FileError for " << path;
+    } catch (const FileError& error) {
+      message = error.what();
+      code = error.Code();
+    }
+    EXPECT_EQ(message, OpenMessage(fullPath, ERROR_INVALID_FUNCTION)) << path;
+    EXPECT_NE(message, OpenMessage(fullPath, NO_ERROR)) << path;
+    EXPECT_EQ(code, DWORD{ERROR_INVALID_FUNCTION}) << path;
+  }
+  ::CloseHandle(pipe);
+}
+
 TEST_F(FilesTest, SaveFailuresNameTheFullPathAndTheReason) {
   Write(Path("written.cfg"), "keep");
   Write(Path("read.cfg"), "keep");
@@ -234,8 +261,18 @@ TEST_F(FilesTest, AWriteFailingHalfwayLeavesTheOldFileWhole) {
   for (const Case& c : cases) {
     if (c.old) Write(Path("a.cfg"), c.old);
     FailingWrites system(c.room);
-    EXPECT_EQ(MessageOf([&] { Save(Path("a.cfg"), "new content, longer", system); }),
+    DWORD code = NO_ERROR;
+    EXPECT_EQ(MessageOf([&] {
+                try {
+                  Save(Path("a.cfg"), "new content, longer", system);
+                } catch (const FileError& error) {
+                  code = error.Code();
+                  throw;
+                }
+              }),
               text::FromUtf8("Erreur d'écriture dans le flux"));
+    // The code of the write that failed, whatever ran after it.
+    EXPECT_EQ(code, DWORD{ERROR_DISK_FULL});
     if (c.old) {
       EXPECT_EQ(Contents(Path("a.cfg")), c.old);
       EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});

@@ -88,6 +88,12 @@ bool IsRefusal(DWORD code);
 // there: it is a mount point, or the other file lies on another device.
 bool IsUnmovable(DWORD code);
 
+// The codes with which the system refuses to open a folder, or anything else that is not a
+// regular file, as a file to read: EISDIR and EINVAL on Linux, ERROR_ACCESS_DENIED and
+// ERROR_INVALID_FUNCTION on Windows.
+DWORD FolderRefusal();
+DWORD NotAFileRefusal();
+
 // While it lives, a write beyond the process's file-size limit, or into a pipe whose reader
 // has gone, fails on this thread with its error instead of ending the process.
 class WriteSignalsAsErrors {
