@@ -12,11 +12,13 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,12 +60,37 @@ inline std::string MessageOf(const std::function<void()>& action) {
   return {};
 }
 
-inline std::string OpenMessage(const fs::path& path, const char* reason) {
-  return "Impossible d'ouvrir le fichier \"" + path.string() + "\". " + reason;
+// A failure as it reaches the user: the message, and the system's code it carries.
+struct Failure {
+  std::string message;
+  sys::DWORD code = 0;
+  bool operator==(const Failure&) const = default;
+};
+
+inline void PrintTo(const Failure& failure, std::ostream* out) {
+  *out << '"' << failure.message << "\" (code " << failure.code << ")";
 }
 
-inline std::string CreateMessage(const fs::path& path, const char* reason) {
-  return "Impossible de créer le fichier \"" + path.string() + "\". " + reason;
+// The FileError that `action` throws; fails the test when it throws none.
+inline Failure FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FileError& error) {
+    return {error.what(), error.Code()};
+  }
+  ADD_FAILURE() << "no FileError";
+  return {};
+}
+
+// The open and create failures for the system's error `code`, with the system's own text.
+inline Failure OpenFailure(const fs::path& path, int code) {
+  return {"Impossible d'ouvrir le fichier \"" + path.string() + "\". " + std::strerror(code),
+          sys::DWORD(code)};
+}
+
+inline Failure CreateFailure(const fs::path& path, int code) {
+  return {"Impossible de créer le fichier \"" + path.string() + "\". " + std::strerror(code),
+          sys::DWORD(code)};
 }
 
 // Every byte value, line breaks and NUL included, as CR LF text.
@@ -89,7 +116,10 @@ class FaultyFileSystem : public sys::FileSystem {
   int failReserve = 0;
   int failFlush = 0;
   int failReplace = 0;
-  bool failCopyAttributes = false;
+  int failTruncate = 0;
+  // The error the `failCopyAttributesAt`th carrying of attributes (from 1) fails with; 0 none.
+  int failCopyAttributes = 0;
+  int failCopyAttributesAt = 1;
   // Named copies, as on a file system that cannot make unnamed files.
   bool namedCopies = false;
   // Called with "write", "flush" or "replace" before each such call, to look at the folder
@@ -113,8 +143,13 @@ class FaultyFileSystem : public sys::FileSystem {
     return FileSystem::Reserve(file, size);
   }
   bool CopyAttributes(Handle original, Handle copy) override {
-    if (failCopyAttributes) return errno = EPERM, false;
+    if (failCopyAttributes && ++copyAttributesCalls_ == failCopyAttributesAt)
+      return errno = failCopyAttributes, false;
     return FileSystem::CopyAttributes(original, copy);
+  }
+  bool Truncate(Handle file, std::uint64_t size) override {
+    if (failTruncate) return errno = failTruncate, false;
+    return FileSystem::Truncate(file, size);
   }
   bool Flush(Handle file) override {
     if (beforeStep) beforeStep("flush");
@@ -152,6 +187,7 @@ class FaultyFileSystem : public sys::FileSystem {
 
  private:
   long long written_ = 0;
+  int copyAttributesCalls_ = 0;
 };
 
 class ConfigFileTest : public testing::Test {

@@ -33,6 +33,23 @@ class EndlessFileSystem : public ZeroSizeFileSystem {
   }
 };
 
+// A file that another program cuts to `keep` bytes once the first read has taken its part.
+class ShrinkingFileSystem : public FaultyFileSystem {
+ public:
+  ShrinkingFileSystem(fs::path path, std::uintmax_t keep) : path_(std::move(path)), keep_(keep) {}
+
+  long long Read(Handle file, char* buffer, std::size_t size) override {
+    const long long got = FaultyFileSystem::Read(file, buffer, size);
+    if (++reads_ == 1) fs::resize_file(path_, keep_);
+    return got;
+  }
+
+ private:
+  fs::path path_;
+  std::uintmax_t keep_;
+  int reads_ = 0;
+};
+
 // The text that loading makes of `path`, or the message it fails with.
 struct Outcome {
   std::string text;
@@ -93,42 +110,40 @@ TEST_F(ConfigFileTest, LoadFailuresNameTheFullPathAndTheReason) {
 
   struct Case {
     const char* name;
-    const char* reason;
+    int error;
   };
   const Case cases[] = {
-      {"missing.cfg", "No such file or directory"},
-      {"folder.cfg", "Is a directory"},
-      {"pipe.cfg", "Invalid argument"},  // and does not wait for a writer
-      {"locked.cfg", "Resource temporarily unavailable"},
-      {"missing/a.cfg", "No such file or directory"},
+      {"missing.cfg", ENOENT},     {"folder.cfg", EISDIR},
+      {"pipe.cfg", EINVAL},  // and does not wait for a writer
+      {"locked.cfg", EWOULDBLOCK}, {"missing/a.cfg", ENOENT},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MessageOf([&] { Load(dir_ / c.name); }), OpenMessage(dir_ / c.name, c.reason));
+    EXPECT_EQ(FailureOf([&] { Load(dir_ / c.name); }), OpenFailure(dir_ / c.name, c.error));
   close(holder);
 }
 
 TEST_F(ConfigFileTest, ARelativePathIsShownInFull) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir_);
-  const std::string message = MessageOf([] { Load("./sub/../none.cfg"); });
+  const Failure failure = FailureOf([] { Load("./sub/../none.cfg"); });
   fs::current_path(previous);
-  EXPECT_EQ(message, OpenMessage(dir_ / "none.cfg", "No such file or directory"));
+  EXPECT_EQ(failure, OpenFailure(dir_ / "none.cfg", ENOENT));
 }
 
 TEST_F(ConfigFileTest, AReadFailureIsReportedWithItsReason) {
   FaultyFileSystem system;
   system.failRead = true;
   Write(dir_ / "a.cfg", "abc");
-  EXPECT_EQ(MessageOf([&] { Load(dir_ / "a.cfg", kNoLimit, system); }),
-            OpenMessage(dir_ / "a.cfg", "Input/output error"));
+  EXPECT_EQ(FailureOf([&] { Load(dir_ / "a.cfg", kNoLimit, system); }),
+            OpenFailure(dir_ / "a.cfg", EIO));
 }
 
 TEST_F(ConfigFileTest, AnUnreadableFileIsRefused) {
   if (IsRoot()) GTEST_SKIP() << "root reads every file, so no file is unreadable here";
   Write(dir_ / "secret.cfg", "x");
   fs::permissions(dir_ / "secret.cfg", fs::perms::none);
-  EXPECT_EQ(MessageOf([&] { Load(dir_ / "secret.cfg"); }),
-            OpenMessage(dir_ / "secret.cfg", "Permission denied"));
+  EXPECT_EQ(FailureOf([&] { Load(dir_ / "secret.cfg"); }),
+            OpenFailure(dir_ / "secret.cfg", EACCES));
 }
 
 // A file whose size reads 0 is read to its end; the system makes these as they are read.
@@ -142,6 +157,30 @@ TEST_F(ConfigFileTest, AProcFileIsReadToItsEnd) {
     EXPECT_EQ(Load(path, expected.size()), expected);
     EXPECT_EQ(MessageOf([&] { Load(path, expected.size() - 1); }),
               "Le texte dépasse la capacité du mémo");
+  }
+}
+
+// A file cut while it is read gives what was read before and what is left after: the size
+// taken at the start is no promise, and the bytes beyond the new end are not made up.
+TEST_F(ConfigFileTest, AFileThatShrinksWhileItIsReadGivesWhatIsThere) {
+  const std::string bytes = "0123456789abcdef";
+  struct Case {
+    std::size_t maxPerCall;
+    std::uintmax_t keep;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {4, 10, "0123456789"},  // cut past what was read: the rest up to the new end
+      {4, 4, "0123"},         // cut where the first read stopped
+      {4, 2, "0123"},         // cut below it: what was read stays
+      {4, 0, "0123"},        {kNoLimit, 3, bytes},  // read whole before the cut
+  };
+  for (const Case& c : cases) {
+    Write(dir_ / "a.cfg", bytes);
+    ShrinkingFileSystem system(dir_ / "a.cfg", c.keep);
+    system.maxPerCall = c.maxPerCall;
+    EXPECT_EQ(Load(dir_ / "a.cfg", kNoLimit, system), c.expected) << c.maxPerCall << ", " << c.keep;
+    EXPECT_EQ(fs::file_size(dir_ / "a.cfg"), c.keep);
   }
 }
 
@@ -193,8 +232,8 @@ TEST_F(ConfigFileTest, AReadFailureInAFileOfSizeZeroIsReportedWithItsReason) {
   Write(dir_ / "a.cfg", "abc");
   ZeroSizeFileSystem system;
   system.failRead = true;
-  EXPECT_EQ(MessageOf([&] { Load(dir_ / "a.cfg", kNoLimit, system); }),
-            OpenMessage(dir_ / "a.cfg", "Input/output error"));
+  EXPECT_EQ(FailureOf([&] { Load(dir_ / "a.cfg", kNoLimit, system); }),
+            OpenFailure(dir_ / "a.cfg", EIO));
 }
 
 // Memory is made to run out at each large allocation of a load in turn, until the load needs

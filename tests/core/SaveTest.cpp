@@ -224,17 +224,17 @@ TEST_F(ConfigFileTest, SaveFailuresNameTheFullPathAndTheReason) {
 
   struct Case {
     const char* name;
-    const char* reason;
+    int error;
   };
   const Case cases[] = {
-      {"folder.cfg", "Is a directory"},
-      {"pipe.cfg", "No such device or address"},  // no reader: refused at once
-      {"locked.cfg", "Resource temporarily unavailable"},
-      {"missing/a.cfg", "No such file or directory"},
+      {"folder.cfg", EISDIR},
+      {"pipe.cfg", ENXIO},  // no reader: refused at once
+      {"locked.cfg", EWOULDBLOCK},
+      {"missing/a.cfg", ENOENT},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MessageOf([&] { Save(dir_ / c.name, "text"); }),
-              CreateMessage(dir_ / c.name, c.reason));
+    EXPECT_EQ(FailureOf([&] { Save(dir_ / c.name, "text"); }),
+              CreateFailure(dir_ / c.name, c.error));
   close(holder);
   EXPECT_EQ(Contents(dir_ / "locked.cfg"), "keep");
 }
@@ -243,13 +243,13 @@ TEST_F(ConfigFileTest, ReadOnlyPlacesAreRefused) {
   if (IsRoot()) GTEST_SKIP() << "root writes everywhere, so nothing is read-only here";
   Write(dir_ / "ro.cfg", "keep");
   fs::permissions(dir_ / "ro.cfg", fs::perms(0444));
-  EXPECT_EQ(MessageOf([&] { Save(dir_ / "ro.cfg", "new"); }),
-            CreateMessage(dir_ / "ro.cfg", "Permission denied"));
+  EXPECT_EQ(FailureOf([&] { Save(dir_ / "ro.cfg", "new"); }),
+            CreateFailure(dir_ / "ro.cfg", EACCES));
   EXPECT_EQ(Contents(dir_ / "ro.cfg"), "keep");
 
   fs::permissions(dir_, fs::perms(0555));
-  EXPECT_EQ(MessageOf([&] { Save(dir_ / "new.cfg", "new"); }),
-            CreateMessage(dir_ / "new.cfg", "Permission denied"));
+  EXPECT_EQ(FailureOf([&] { Save(dir_ / "new.cfg", "new"); }),
+            CreateFailure(dir_ / "new.cfg", EACCES));
 }
 
 TEST_F(ConfigFileTest, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
@@ -288,7 +288,7 @@ TEST_F(ConfigFileTest, WritingInPlaceWithoutRoomLeavesTheOldBytes) {
       {"a second hard link", [](FaultyFileSystem&) {}, "other.cfg"},
       {"a folder refusing new files", [](FaultyFileSystem& s) { s.failTemporary = EACCES; },
        "real.cfg"},
-      {"attributes a copy cannot take", [](FaultyFileSystem& s) { s.failCopyAttributes = true; },
+      {"attributes a copy cannot take", [](FaultyFileSystem& s) { s.failCopyAttributes = EPERM; },
        "real.cfg"},
       {"a target nothing moves over", [](FaultyFileSystem& s) { s.failReplace = EBUSY; },
        "real.cfg"},
@@ -382,32 +382,129 @@ TEST_F(ConfigFileTest, APiecedTextIsWrittenWholeInFewWrites) {
 TEST_F(ConfigFileTest, ACopyThatCannotBeMadeForWantOfRoomFailsTheSave) {
   struct Case {
     int error;
-    const char* outcome;  // nullptr: written in place
+    bool inPlace;
   };
   const Case cases[] = {
-      {EACCES, nullptr},
-      {EPERM, nullptr},
-      {EROFS, nullptr},
-      {ENOSPC, "No space left on device"},
-      {EDQUOT, "Disk quota exceeded"},
-      {EMFILE, "Too many open files"},
-      {ENFILE, "Too many open files in system"},
+      {EACCES, true},  {EPERM, true},   {EROFS, true},   {ENOSPC, false},
+      {EDQUOT, false}, {EMFILE, false}, {ENFILE, false},
   };
   for (const Case& c : cases) {
     Write(dir_ / "a.cfg", "old content");
     const ino_t inode = Inode(dir_ / "a.cfg");
     FaultyFileSystem system;
     system.failTemporary = c.error;
-    const std::string outcome = Outcome([&] { Save(dir_ / "a.cfg", "new", system); });
-    if (c.outcome) {
-      EXPECT_EQ(outcome, CreateMessage(dir_ / "a.cfg", c.outcome)) << c.error;
+    if (!c.inPlace) {
+      EXPECT_EQ(FailureOf([&] { Save(dir_ / "a.cfg", "new", system); }),
+                CreateFailure(dir_ / "a.cfg", c.error));
       EXPECT_EQ(Contents(dir_ / "a.cfg"), "old content") << c.error;
     } else {
-      EXPECT_EQ(outcome, "saved") << c.error;
+      EXPECT_EQ(Outcome([&] { Save(dir_ / "a.cfg", "new", system); }), "saved") << c.error;
       EXPECT_EQ(Contents(dir_ / "a.cfg"), "new") << c.error;
       EXPECT_EQ(Inode(dir_ / "a.cfg"), inode) << c.error;
     }
     EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << c.error;
+  }
+}
+
+// Each step of a save that can fail, by a copy and in place: the outcome with its system
+// code, the bytes the file holds after it, and whether the copy replaced it. Only a copy that
+// cannot carry what the file carries (another owner, set-id bits) leads to writing in place.
+TEST_F(ConfigFileTest, EachFailingStepOfASaveHasItsOutcome) {
+  const std::string old = "old content, longer\r\n";
+  const std::string text = "new\r\n";
+  struct Case {
+    const char* why;
+    const char* name;  // real.cfg is replaced; link.cfg, a symbolic link to it, written in place
+    std::function<void(FaultyFileSystem&)> make;
+    Failure outcome;
+    std::string contents;
+    bool replaced;
+  };
+  const Failure saved{"saved", 0};
+  const Case cases[] = {
+      {"nothing fails", "real.cfg", [](FaultyFileSystem&) {}, saved, text, true},
+      {"writing the copy",
+       "real.cfg",
+       [](FaultyFileSystem& s) { s.failWriteAfter = 2; },
+       {kWriteFailed, ENOSPC},
+       old,
+       false},
+      {"flushing the copy",
+       "real.cfg",
+       [](FaultyFileSystem& s) { s.failFlush = EIO; },
+       {kWriteFailed, EIO},
+       old,
+       false},
+      {"flushing a named copy",
+       "real.cfg",
+       [](FaultyFileSystem& s) { s.failFlush = EIO, s.namedCopies = true; },
+       {kWriteFailed, EIO},
+       old,
+       false},
+      {"replacing",
+       "real.cfg",
+       [](FaultyFileSystem& s) { s.failReplace = EIO; },
+       {kWriteFailed, EIO},
+       old,
+       false},
+      {"replacing by a named copy",
+       "real.cfg",
+       [](FaultyFileSystem& s) { s.failReplace = ENOSPC, s.namedCopies = true; },
+       {kWriteFailed, ENOSPC},
+       old,
+       false},
+      {"another owner, whom the copy cannot take", "real.cfg",
+       [](FaultyFileSystem& s) { s.failCopyAttributes = EPERM; }, saved, text, false},
+      {"another owner, a named copy", "real.cfg",
+       [](FaultyFileSystem& s) { s.failCopyAttributes = EPERM, s.namedCopies = true; }, saved, text,
+       false},
+      {"set-id bits that writing dropped", "real.cfg",
+       [](FaultyFileSystem& s) { s.failCopyAttributes = EPERM, s.failCopyAttributesAt = 2; }, saved,
+       text, false},
+      {"securing the room in place",
+       "link.cfg",
+       [](FaultyFileSystem& s) { s.failReserve = ENOSPC; },
+       {kWriteFailed, ENOSPC},
+       old,
+       false},
+      {"writing in place",
+       "link.cfg",
+       [](FaultyFileSystem& s) { s.failWriteAfter = 0; },
+       {kWriteFailed, ENOSPC},
+       old,
+       false},
+      // The text is written over the old bytes; only their end stays.
+      {"cutting in place",
+       "link.cfg",
+       [](FaultyFileSystem& s) { s.failTruncate = EIO; },
+       {kWriteFailed, EIO},
+       text + old.substr(text.size()),
+       false},
+      {"flushing in place",
+       "link.cfg",
+       [](FaultyFileSystem& s) { s.failFlush = EIO; },
+       {kWriteFailed, EIO},
+       text,
+       false},
+  };
+  fs::create_symlink("real.cfg", dir_ / "link.cfg");
+  for (const Case& c : cases) {
+    Write(dir_ / "real.cfg", old);
+    fs::permissions(dir_ / "real.cfg", fs::perms(0640));
+    const ino_t inode = Inode(dir_ / "real.cfg");
+    FaultyFileSystem system;
+    c.make(system);
+    Failure outcome = saved;
+    try {
+      Save(dir_ / c.name, text, system);
+    } catch (const FileError& error) {
+      outcome = {error.what(), error.Code()};
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.why;
+    EXPECT_EQ(Contents(dir_ / "real.cfg"), c.contents) << c.why;
+    EXPECT_EQ(Inode(dir_ / "real.cfg") != inode, c.replaced) << c.why;
+    EXPECT_EQ(fs::status(dir_ / "real.cfg").permissions(), fs::perms(0640)) << c.why;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.cfg", "real.cfg"})) << c.why;
   }
 }
 
@@ -421,8 +518,7 @@ TEST_F(ConfigFileTest, NoInodeLeftFailsTheSaveAndKeepsTheFile) {
   Write(disk / "a.cfg", "old content");
   ASSERT_LT(open((disk / "b.cfg").c_str(), O_WRONLY | O_CREAT, 0600), 0);
   ASSERT_EQ(errno, ENOSPC);
-  EXPECT_EQ(MessageOf([&] { Save(disk / "a.cfg", "new"); }),
-            CreateMessage(disk / "a.cfg", "No space left on device"));
+  EXPECT_EQ(FailureOf([&] { Save(disk / "a.cfg", "new"); }), CreateFailure(disk / "a.cfg", ENOSPC));
   EXPECT_EQ(Contents(disk / "a.cfg"), "old content");
 }
 
