@@ -111,11 +111,11 @@ struct PageBytes {
   std::vector<char> nonLeads;  // the bytes just outside them
 };
 
+// One row per distinct set of lead bytes: the Korean page and Big5 lead with GBK's bytes,
+// which EachPageLeadsWithItsOwnBytes checks, so their cases would be GBK's run again.
 const PageBytes kPageBytes[] = {
     {Page::kShiftJis, {'\x81', '\x9F', '\xE0', '\xFC'}, {'\x80', '\xA0', '\xDF', '\xFD', '\xFF'}},
     {Page::kGbk, {'\x81', '\xFE'}, {'\x80', '\xFF'}},
-    {Page::kKorean, {'\x81', '\xFE'}, {'\x80', '\xFF'}},
-    {Page::kBig5, {'\x81', '\xFE'}, {'\x80', '\xFF'}},
 };
 
 std::string Fill(std::string_view pattern, char lead, char nonLead) {
@@ -157,6 +157,36 @@ std::string Normalised(const std::string& text, const LeadBytes& leads) {
   std::string grown = NormaliseLineBreaks(text, leads);
   EXPECT_EQ(Hex(inPlace), Hex(grown)) << "in place, from " << Hex(text);
   return grown;
+}
+
+// Every byte of each page, against the page's lead ranges.
+TEST(LineBreaks, EachPageLeadsWithItsOwnBytes) {
+  struct Range {
+    unsigned first;
+    unsigned last;
+  };
+  struct PageRanges {
+    Page page;
+    std::vector<Range> ranges;
+  };
+  const PageRanges pages[] = {
+      {Page::kNone, {}},
+      {Page::kShiftJis, {{0x81, 0x9F}, {0xE0, 0xFC}}},
+      {Page::kGbk, {{0x81, 0xFE}}},
+      {Page::kKorean, {{0x81, 0xFE}}},
+      {Page::kBig5, {{0x81, 0xFE}}},
+  };
+  for (const PageRanges& p : pages) {
+    const LeadBytes leads = LeadsOf(p.page);
+    EXPECT_EQ(leads.Any(), !p.ranges.empty()) << NameOf(p.page);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      bool lead = false;
+      for (const Range& range : p.ranges)
+        lead = lead || (byte >= range.first && byte <= range.last);
+      EXPECT_EQ(leads.IsLead(static_cast<unsigned char>(byte)), lead)
+          << NameOf(p.page) << ", byte " << byte;
+    }
+  }
 }
 
 TEST(LineBreaks, EveryCaseGivesItsBytes) {
