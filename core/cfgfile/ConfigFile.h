@@ -17,13 +17,18 @@ namespace cfgfile {
 // closed on every path.
 class SourceFile {
  public:
-  // Throws the open message when the file cannot be opened or is not a regular file.
+  // Throws the open message when the file cannot be opened. Whatever the system opens is
+  // taken here, a folder, a device or a pipe too (a pipe without waiting for a writer);
+  // ReadAll refuses it.
   explicit SourceFile(const std::string& path, sys::FileSystem& system = sys::FileSystem::Real());
 
-  // The whole file as it is at this moment, in one buffer: as many bytes as its size says,
-  // or, where the size reads 0 (files that the system makes as they are read, in /proc and
-  // /sys), everything up to its end. A file larger than `capacity` bytes, or one there is no
-  // memory for, is refused with the capacity message.
+  // The whole file as it is at this moment, in one buffer: as many bytes as its size says
+  // (fewer where it became shorter meanwhile), or, where the size reads 0 (files that the
+  // system makes as they are read, in /proc and /sys), everything up to its end. A file
+  // larger than `capacity` bytes, or one there is no memory for, is refused with the capacity
+  // message. Anything but a regular file is refused with the open message, for the code with
+  // which the system refuses to open a folder (sys::FolderRefusal) or anything else that is
+  // no file (sys::NotAFileRefusal).
   std::string ReadAll(std::size_t capacity);
   // The same with its line breaks made CR LF; the capacity message also when there is no
   // memory for that.

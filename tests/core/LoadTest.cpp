@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "../AllocationFaults.h"
 #include "FileTestFixture.h"
 
@@ -120,6 +122,23 @@ TEST_F(ConfigFileTest, LoadFailuresNameTheFullPathAndTheReason) {
   for (const Case& c : cases)
     EXPECT_EQ(FailureOf([&] { Load(dir_ / c.name); }), OpenFailure(dir_ / c.name, c.error));
   close(holder);
+}
+
+// A folder or a pipe opens; reading it is what refuses it.
+TEST_F(ConfigFileTest, WhatIsNoRegularFileOpensAndIsRefusedOnReading) {
+  ASSERT_EQ(mkfifo((dir_ / "pipe.cfg").c_str(), 0644), 0);
+  fs::create_directory(dir_ / "folder.cfg");
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {{"folder.cfg", EISDIR}, {"pipe.cfg", EINVAL}, {"/dev/null", EINVAL}};
+  for (const Case& c : cases) {
+    const fs::path path = dir_ / c.name;
+    std::optional<SourceFile> file;
+    ASSERT_NO_THROW(file.emplace(path)) << c.name;
+    EXPECT_EQ(FailureOf([&] { file->ReadAll(kNoLimit); }), OpenFailure(path, c.error));
+  }
 }
 
 TEST_F(ConfigFileTest, ARelativePathIsShownInFull) {
