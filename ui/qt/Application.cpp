@@ -16,8 +16,6 @@
 
 namespace {
 
-TApplication gApplication;
-
 // While the toolkit starts, a fatal message means no display could be reached.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) {
@@ -34,8 +32,6 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 
 }  // namespace
 
-TApplication* Application = &gApplication;
-
 struct TApplication::Toolkit {
   // Qt keeps pointers to these for its whole life; it gets the program's name only.
   int argc = 1;
@@ -44,13 +40,11 @@ struct TApplication::Toolkit {
   std::unique_ptr<QApplication> app;
 };
 
-TApplication::TApplication() = default;
-
-TApplication::~TApplication() { Shutdown(); }
+void TApplication::ToolkitDeleter::operator()(Toolkit* toolkit) const { delete toolkit; }
 
 void TApplication::Initialize() {
   if (toolkit_) return;
-  toolkit_ = std::make_unique<Toolkit>();
+  toolkit_.reset(new Toolkit);
   QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   toolkit_->app = std::make_unique<QApplication>(toolkit_->argc, toolkit_->argv);
   qInstallMessageHandler(previous);
@@ -77,27 +71,6 @@ void TApplication::SetTitle(std::string title) {
   title_ = std::move(title);
   if (toolkit_) QApplication::setApplicationDisplayName(ui::qt::ToQString(title_));
 }
-
-void TApplication::AddForm(std::unique_ptr<TForm> form) {
-  TForm* added = InsertComponent(std::move(form));
-  if (!mainForm_) mainForm_ = added;
-}
-
-void TApplication::Run() {
-  if (mainForm_) {
-    mainForm_->Show();
-    QApplication::exec();
-  }
-  Shutdown();
-}
-
-void TApplication::Shutdown() {
-  DestroyComponents();
-  mainForm_ = nullptr;
-  toolkit_.reset();
-}
-
-void TApplication::ProcessMessages() { QApplication::processEvents(); }
 
 void TApplication::ShowException(const std::exception& failure) {
   const std::string text = text::ReportText(failure.what());

@@ -1,8 +1,9 @@
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFont>
 #include <QPalette>
-#include <algorithm>
 
+#include "common/BackEnd.h"
 #include "text/TextBridge.h"
 #include "ui/Control.h"
 #include "ui/qt/Peer.h"
@@ -24,37 +25,51 @@ std::string FromQString(const QString& text) {
 
 using ui::qt::Widget;
 
-TControl::TControl(std::unique_ptr<ui::detail::Peer> peer) : peer_(std::move(peer)) {}
+namespace {
 
-TControl::~TControl() {
-  if (parent_) std::erase(parent_->controls_, this);
-  if (auto* self = dynamic_cast<TWinControl*>(this)) {
-    for (TControl* child : self->controls_) child->parent_ = nullptr;
+// The system's colour of the role that a colour stands for.
+QPalette::ColorRole RoleOf(TColor color) {
+  switch (color) {
+    case TColor::clBtnFace:
+      return QPalette::Button;
+    case TColor::clWindow:
+      return QPalette::Base;
+    case TColor::clWindowText:
+      break;
   }
+  return QPalette::WindowText;
 }
 
-void TControl::SetParent(TWinControl* parent) {
-  if (parent_) std::erase(parent_->controls_, this);
-  parent_ = parent;
-  Widget(*this)->setParent(parent ? Widget(*parent) : nullptr);
-  if (parent) parent->controls_.push_back(this);
+// The font's colour is that of the text of the control and of the controls that follow it.
+// The system's window text is each kind of text's own colour; a disabled control keeps its
+// greyed text either way.
+void ApplyTextColour(QWidget* w, TColor color) {
+  const QPalette system = QApplication::palette();
+  QPalette palette = w->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      const QPalette::ColorRole source = color == TColor::clWindowText ? role : RoleOf(color);
+      palette.setColor(group, role, system.color(group, source));
+    }
+  }
+  w->setPalette(palette);
 }
 
-int TControl::Left() const { return Widget(*this)->x(); }
-int TControl::Top() const { return Widget(*this)->y(); }
-int TControl::Width() const { return Widget(*this)->width(); }
-int TControl::Height() const { return Widget(*this)->height(); }
+}  // namespace
 
-void TControl::SetBounds(int left, int top, int width, int height) {
-  Widget(*this)->setGeometry(left, top, width, height);
+void ui::detail::PeerDeleter::operator()(Peer* peer) const { delete peer; }
+
+namespace ui::backend {
+
+void Reparent(TControl& control, TWinControl* parent) {
+  Widget(control)->setParent(parent ? Widget(*parent) : nullptr);
 }
 
-bool TControl::Enabled() const { return Widget(*this)->isEnabled(); }
-void TControl::SetEnabled(bool enabled) { Widget(*this)->setEnabled(enabled); }
+// The widget's connections end with its peer, which the control deletes next.
+void Release(TControl&) {}
 
-void TControl::SetFont(const TFont& font) {
-  font_ = font;
-  parentFont_ = false;
+void ApplyFont(TControl& control) {
+  const TFont font = control.Font();
   QFont qfont(QString::fromStdString(font.Name));
   qfont.setPixelSize(-font.Height);
   for (TFontStyle style : font.Style) {
@@ -74,8 +89,23 @@ void TControl::SetFont(const TFont& font) {
     }
   }
   // Children take this font unless they set their own, as Qt propagates it.
-  Widget(*this)->setFont(qfont);
+  Widget(control)->setFont(qfont);
+  ApplyTextColour(Widget(control), font.Color);
 }
+
+}  // namespace ui::backend
+
+int TControl::Left() const { return Widget(*this)->x(); }
+int TControl::Top() const { return Widget(*this)->y(); }
+int TControl::Width() const { return Widget(*this)->width(); }
+int TControl::Height() const { return Widget(*this)->height(); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  Widget(*this)->setGeometry(left, top, width, height);
+}
+
+bool TControl::Enabled() const { return Widget(*this)->isEnabled(); }
+void TControl::SetEnabled(bool enabled) { Widget(*this)->setEnabled(enabled); }
 
 bool TControl::Focused() const { return Widget(*this)->hasFocus(); }
 

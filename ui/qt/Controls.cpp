@@ -43,7 +43,7 @@ ui::qt::TextArea* Memo(const TMemo& memo) { return WidgetAs<ui::qt::TextArea>(me
 
 }  // namespace
 
-TGroupBox::TGroupBox() : TWinControl(std::make_unique<Peer>(new QGroupBox)) {}
+TGroupBox::TGroupBox() : TWinControl(ui::detail::PeerPtr(new Peer(new QGroupBox))) {}
 
 std::string TGroupBox::Caption() const { return FromQString(WidgetAs<QGroupBox>(*this)->title()); }
 
@@ -51,7 +51,7 @@ void TGroupBox::SetCaption(std::string_view caption) {
   WidgetAs<QGroupBox>(*this)->setTitle(ToQString(caption));
 }
 
-TEdit::TEdit() : TWinControl(std::make_unique<Peer>(new QLineEdit)) {}
+TEdit::TEdit() : TWinControl(ui::detail::PeerPtr(new Peer(new QLineEdit))) {}
 
 std::string TEdit::Text() const { return FromQString(WidgetAs<QLineEdit>(*this)->text()); }
 
@@ -64,7 +64,7 @@ void TEdit::Loaded() {
   SetBounds(Left(), Top(), Width(), height);
 }
 
-TButton::TButton() : TWinControl(std::make_unique<Peer>(new ButtonWidget)) {
+TButton::TButton() : TWinControl(ui::detail::PeerPtr(new Peer(new ButtonWidget))) {
   auto* button = WidgetAs<ButtonWidget>(*this);
   peer().connections.push_back(QObject::connect(button, &QPushButton::clicked, button, [this] {
     if (!Loading() && OnClick) Application->HandleEvent(OnClick, this);
@@ -81,7 +81,7 @@ void TButton::Click() {
   if (Enabled()) WidgetAs<QPushButton>(*this)->click();
 }
 
-TMemo::TMemo() : TWinControl(std::make_unique<Peer>(new ui::qt::TextArea)) {
+TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(new ui::qt::TextArea))) {
   auto* memo = Memo(*this);
   // The widget reports each change once, a whole new text included.
   peer().connections.push_back(
@@ -91,8 +91,6 @@ TMemo::TMemo() : TWinControl(std::make_unique<Peer>(new ui::qt::TextArea)) {
 std::string TMemo::Text() const { return Memo(*this)->Text(); }
 
 std::vector<std::string_view> TMemo::TextPieces() const { return Memo(*this)->Buffer().Pieces(); }
-
-void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, kMaxCapacity); }
 
 bool TMemo::SetText(std::string_view text) {
   if (text.size() > capacity_) return false;
@@ -116,10 +114,6 @@ bool TMemo::SetText(std::string&& text) {
 }
 
 bool TMemo::IsEmpty() const { return Memo(*this)->IsEmpty(); }
-
-void TMemo::Change() {
-  if (!Loading() && OnChange) Application->HandleEvent(OnChange, this);
-}
 
 bool TMemo::WordWrap() const { return Memo(*this)->WordWrap(); }
 void TMemo::SetWordWrap(bool wrap) { Memo(*this)->SetWordWrap(wrap); }

@@ -1,8 +1,9 @@
+#include <QApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
-#include <stdexcept>
 
-#include "ui/Application.h"
+#include "common/BackEnd.h"
 #include "ui/Form.h"
 #include "ui/qt/Peer.h"
 
@@ -10,14 +11,11 @@ using ui::qt::FromQString;
 using ui::qt::ToQString;
 using ui::qt::Widget;
 
-TForm::TForm() : TWinControl(std::make_unique<ui::detail::Peer>(new QWidget)) {
+TForm::TForm() : TWinControl(ui::detail::PeerPtr(new ui::detail::Peer(new QWidget))) {
   clientWidth_ = Widget(*this)->width();
   clientHeight_ = Widget(*this)->height();
   ApplyWindowFlags();
 }
-
-// The controls go first, while the window that holds their widgets still exists.
-TForm::~TForm() { DestroyComponents(); }
 
 std::string TForm::Caption() const { return FromQString(Widget(*this)->windowTitle()); }
 
@@ -29,22 +27,6 @@ void TForm::SetPosition(int left, int top) { Widget(*this)->move(left, top); }
 
 int TForm::ClientWidth() const { return Widget(*this)->width(); }
 int TForm::ClientHeight() const { return Widget(*this)->height(); }
-
-void TForm::SetClientSize(int width, int height) {
-  clientWidth_ = width;
-  clientHeight_ = height;
-  ApplyWindowFlags();
-}
-
-void TForm::SetBorderStyle(TFormBorderStyle style) {
-  borderStyle_ = style;
-  ApplyWindowFlags();
-}
-
-void TForm::SetBorderIcons(std::set<TBorderIcon> icons) {
-  borderIcons_ = std::move(icons);
-  ApplyWindowFlags();
-}
 
 void TForm::SetColor(TColor color) {
   QWidget* w = Widget(*this);
@@ -62,39 +44,59 @@ void TForm::SetColor(TColor color) {
   }
 }
 
-void TForm::ApplyWindowFlags() {
-  QWidget* w = Widget(*this);
+namespace ui::backend {
+
+void ApplyFrame(TForm& form, int clientWidth, int clientHeight) {
+  QWidget* w = Widget(form);
+  const TFormBorderStyle borderStyle = form.BorderStyle();
+  const std::set<TBorderIcon>& borderIcons = form.BorderIcons();
   const bool visible = w->isVisible();
   Qt::WindowFlags flags = Qt::Window;
-  if (borderStyle_ == TFormBorderStyle::bsNone) {
+  if (borderStyle == TFormBorderStyle::bsNone) {
     flags |= Qt::FramelessWindowHint;
   } else {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (borderIcons_.contains(TBorderIcon::biSystemMenu)) {
+    if (borderIcons.contains(TBorderIcon::biSystemMenu)) {
       flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-      const bool dialog = borderStyle_ == TFormBorderStyle::bsDialog;
-      if (!dialog && borderIcons_.contains(TBorderIcon::biMinimize))
+      const bool dialog = borderStyle == TFormBorderStyle::bsDialog;
+      if (!dialog && borderIcons.contains(TBorderIcon::biMinimize))
         flags |= Qt::WindowMinimizeButtonHint;
-      if (!dialog && borderStyle_ == TFormBorderStyle::bsSizeable &&
-          borderIcons_.contains(TBorderIcon::biMaximize))
+      if (!dialog && borderStyle == TFormBorderStyle::bsSizeable &&
+          borderIcons.contains(TBorderIcon::biMaximize))
         flags |= Qt::WindowMaximizeButtonHint;
     }
   }
   w->setWindowFlags(flags);
   // Only a sizeable border lets the user change the window's size.
-  if (borderStyle_ == TFormBorderStyle::bsSizeable) {
+  if (borderStyle == TFormBorderStyle::bsSizeable) {
     w->setMinimumSize(0, 0);
     w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    w->resize(clientWidth_, clientHeight_);
+    w->resize(clientWidth, clientHeight);
   } else {
-    w->setFixedSize(clientWidth_, clientHeight_);
+    w->setFixedSize(clientWidth, clientHeight);
   }
   if (visible) w->show();
 }
 
-void TForm::AfterConstruction() {
-  if (OnCreate) Application->HandleEvent(OnCreate, this);
+// The window stands in the middle with its frame. Making its native window first tells the
+// frame's size where the platform knows it before the window shows; where it does not, the
+// frame grows around a centred client area.
+void CentreOnScreen(TForm& form) {
+  QWidget* w = Widget(form);
+  w->createWinId();
+  const QScreen* screen = w->screen();
+  if (!screen) return;
+  QRect frame = w->frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  w->move(frame.topLeft());
 }
+
+void RunMainForm(TForm& form) {
+  form.Show();
+  QApplication::exec();
+}
+
+}  // namespace ui::backend
 
 void TForm::Loaded() {
   const std::vector<TControl*> chain = TabChain();
@@ -106,14 +108,9 @@ void TForm::Loaded() {
 void TForm::Show() {
   QWidget* w = Widget(*this);
   if (!w->focusWidget()) {
-    // The window starts with the focus on the first control in tab order that can take it.
-    for (TControl* control : TabChain()) {
-      if (control->CanFocus()) {
-        control->SetFocus();
-        break;
-      }
-    }
+    if (TControl* first = ui::FirstFocusable(*this)) first->SetFocus();
   }
+  ui::PlaceOnScreen(*this);
   w->show();
   w->raise();
   w->activateWindow();

@@ -54,6 +54,20 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SETFOCUS:
       if (peer->kind != PeerKind::Container) RememberFocus(hwnd);
       break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      // The controls inside a box draw their text in their font's colour, on the system's
+      // own background.
+      if (peer->kind == PeerKind::Container) {
+        const LRESULT brush = DefSubclassProc(hwnd, message, wParam, lParam);
+        if (TControl* box = ui::win32::ControlOf(hwnd)) {
+          ui::win32::SetTextColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
+                                   *box);
+        }
+        return brush;
+      }
+      break;
     case WM_ERASEBKGND:
       // A group box draws only its frame and caption; as a parent, the area around its
       // controls is its own to fill, with the brush its parent gives its caption.
@@ -123,6 +137,8 @@ Peer::~Peer() {
   if (font) DeleteObject(font);
 }
 
+void PeerDeleter::operator()(Peer* peer) const { delete peer; }
+
 }  // namespace ui::detail
 
 namespace ui::win32 {
@@ -156,7 +172,7 @@ void Attach(TControl& control, HWND window) {
   if (peer.font) {
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(peer.font), FALSE);
   } else {
-    ApplyFont(control);
+    ui::backend::ApplyFont(control);
   }
   MoveWindow(window, Scale(peer.left), Scale(peer.top), Scale(peer.width), Scale(peer.height),
              TRUE);
@@ -176,20 +192,21 @@ TForm* FormOf(HWND window) {
   return static_cast<TForm*>(control);
 }
 
-void ApplyFont(TControl& control) {
-  Peer& peer = control.peer();
-  const TFont font = control.Font();
-  if (!peer.font || !SameFont(font, peer.fontMadeFrom)) {
-    HFONT made = MakeFont(font);
-    if (peer.hwnd) SendMessageA(peer.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
-    if (peer.font) DeleteObject(peer.font);
-    peer.font = made;
-    peer.fontMadeFrom = font;
+int SystemColour(TColor color) {
+  switch (color) {
+    case TColor::clBtnFace:
+      return COLOR_BTNFACE;
+    case TColor::clWindow:
+      return COLOR_WINDOW;
+    case TColor::clWindowText:
+      break;
   }
-  // Children without a font of their own follow, as their Font() says.
-  if (auto* container = dynamic_cast<TWinControl*>(&control)) {
-    for (TControl* child : container->Controls()) ApplyFont(*child);
-  }
+  return COLOR_WINDOWTEXT;
+}
+
+void SetTextColour(HDC dc, HWND window, const TControl& fallback) {
+  const TControl* control = ControlOf(window);
+  SetTextColor(dc, GetSysColor(SystemColour((control ? *control : fallback).Font().Color)));
 }
 
 bool RouteCommand(WPARAM wParam, LPARAM lParam) {
@@ -224,17 +241,14 @@ std::wstring WindowTextW(HWND window) {
 using ui::win32::Scale;
 using ui::win32::Unscale;
 
-TControl::TControl(std::unique_ptr<ui::detail::Peer> peer) : peer_(std::move(peer)) {}
+namespace ui::backend {
 
-TControl::~TControl() {
-  if (parent_) std::erase(parent_->controls_, this);
-  if (auto* self = dynamic_cast<TWinControl*>(this)) {
-    for (TControl* child : self->controls_) child->parent_ = nullptr;
-  }
-  // No message reaches this control from here on, and its form forgets it.
-  peer_->notify = nullptr;
-  peer_->filter = nullptr;
-  if (HWND window = peer_->hwnd) {
+// No message reaches the control from here on, and its form forgets it.
+void Release(TControl& control) {
+  Peer& peer = control.peer();
+  peer.notify = nullptr;
+  peer.filter = nullptr;
+  if (HWND window = peer.hwnd) {
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     if (TForm* form = FormAround(window); form && Within(window, form->peer().focus)) {
       form->peer().focus = nullptr;
@@ -242,18 +256,38 @@ TControl::~TControl() {
   }
 }
 
-void TControl::SetParent(TWinControl* parent) {
-  if (parent_) std::erase(parent_->controls_, this);
-  parent_ = parent;
-  if (HWND window = peer_->hwnd; window && peer_->kind != PeerKind::Form) {
+void Reparent(TControl& control, TWinControl* parent) {
+  Peer& peer = control.peer();
+  if (HWND window = peer.hwnd; window && peer.kind != PeerKind::Form) {
     HWND holder = parent && parent->peer().hwnd ? parent->peer().hwnd : ui::win32::Holder();
     ::SetParent(window, holder);
-    MoveWindow(window, Scale(peer_->left), Scale(peer_->top), Scale(peer_->width),
-               Scale(peer_->height), TRUE);
+    MoveWindow(window, Scale(peer.left), Scale(peer.top), Scale(peer.width), Scale(peer.height),
+               TRUE);
   }
-  if (parent) parent->controls_.push_back(this);
-  ui::win32::ApplyFont(*this);
+  ApplyFont(control);
 }
+
+// The control and every control inside it that follows it. A new colour needs no new font
+// object, only a repaint.
+void ApplyFont(TControl& control) {
+  Peer& peer = control.peer();
+  const TFont font = control.Font();
+  if (!peer.font || !SameFont(font, peer.fontMadeFrom)) {
+    HFONT made = MakeFont(font);
+    if (peer.hwnd) SendMessageA(peer.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+    if (peer.font) DeleteObject(peer.font);
+    peer.font = made;
+  } else if (font.Color != peer.fontMadeFrom.Color && peer.hwnd) {
+    InvalidateRect(peer.hwnd, nullptr, TRUE);
+  }
+  peer.fontMadeFrom = font;
+  // Children without a font of their own follow, as their Font() says.
+  if (auto* container = dynamic_cast<TWinControl*>(&control)) {
+    for (TControl* child : container->Controls()) ApplyFont(*child);
+  }
+}
+
+}  // namespace ui::backend
 
 int TControl::Left() const {
   RECT frame;
@@ -331,12 +365,6 @@ void TControl::SetEnabled(bool enabled) {
   }
   EnableWindow(window, FALSE);
   if (hasFocus && form) ::SetFocus(next ? next : form->peer().hwnd);
-}
-
-void TControl::SetFont(const TFont& font) {
-  font_ = font;
-  parentFont_ = false;
-  ui::win32::ApplyFont(*this);
 }
 
 bool TControl::Focused() const { return peer_->hwnd && GetFocus() == peer_->hwnd; }

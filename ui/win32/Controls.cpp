@@ -175,7 +175,7 @@ std::string FromWindow(const std::wstring& shown) {
 
 }  // namespace
 
-TGroupBox::TGroupBox() : TWinControl(std::make_unique<Peer>(PeerKind::Container)) {
+TGroupBox::TGroupBox() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Container))) {
   // Its controls take part in the keyboard order of the window around it.
   Attach(*this, CreateChild(WS_EX_CONTROLPARENT, "BUTTON",
                             BS_GROUPBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS));
@@ -187,7 +187,7 @@ void TGroupBox::SetCaption(std::string_view caption) {
   if (peer().hwnd) SetWindowTextA(peer().hwnd, std::string(caption).c_str());
 }
 
-TEdit::TEdit() : TWinControl(std::make_unique<Peer>(PeerKind::Edit)) {
+TEdit::TEdit() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Edit))) {
   Attach(*this, CreateChild(WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL));
 }
 
@@ -211,7 +211,7 @@ void TEdit::Loaded() {
   SetBounds(Left(), Top(), Width(), ui::win32::Unscale(metrics.tmHeight) + 8);
 }
 
-TButton::TButton() : TWinControl(std::make_unique<Peer>(PeerKind::Button)) {
+TButton::TButton() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Button))) {
   peer().notify = [this](WORD code) {
     if (code == BN_CLICKED && !Loading() && OnClick) Application->HandleEvent(OnClick, this);
   };
@@ -232,7 +232,7 @@ void TButton::Click() {
   if (notify) notify(BN_CLICKED);
 }
 
-TMemo::TMemo() : TWinControl(std::make_unique<Peer>(PeerKind::Memo)) {
+TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Memo))) {
   Peer& memo = peer();
   memo.notify = [this](WORD code) {
     if (code == EN_CHANGE && !peer().quiet) Change();
@@ -252,8 +252,6 @@ std::vector<std::string_view> TMemo::TextPieces() const {
   if (memo.textPieces.empty()) return {};
   return {memo.textPieces};
 }
-
-void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, kMaxCapacity); }
 
 // The edit window numbers its characters with an int, and no byte becomes more than one of
 // them; one position is kept for the end of the text.
@@ -275,10 +273,6 @@ bool TMemo::SetText(std::string_view text) {
 }
 
 bool TMemo::IsEmpty() const { return !peer().hwnd || GetWindowTextLengthW(peer().hwnd) == 0; }
-
-void TMemo::Change() {
-  if (!Loading() && OnChange) Application->HandleEvent(OnChange, this);
-}
 
 bool TMemo::WordWrap() const { return peer().wordWrap; }
 

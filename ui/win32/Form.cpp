@@ -65,8 +65,15 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       // Captions of boxes and buttons stand on the form's own colour.
       const auto dc = reinterpret_cast<HDC>(wParam);
       SetBkColor(dc, GetSysColor(peer.background));
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      ui::win32::SetTextColour(dc, reinterpret_cast<HWND>(lParam), *form);
       return reinterpret_cast<LRESULT>(GetSysColorBrush(peer.background));
+    }
+    case WM_CTLCOLOREDIT: {
+      // An edit's text in its font's colour, on the system's own background.
+      const LRESULT brush = DefWindowProcA(hwnd, message, wParam, lParam);
+      ui::win32::SetTextColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
+                               *form);
+      return brush;
     }
     case WM_ACTIVATE:
       // Activation gives the focus back to the control that had it; a minimised window waits.
@@ -147,15 +154,10 @@ void ShowForm(TForm& form, int command, bool raise) {
   const HWND hwnd = peer.hwnd;
   if (!hwnd) return;
   if (!peer.focus || !IsWindow(peer.focus) || !IsChild(hwnd, peer.focus)) {
-    // The window starts with the focus on the first control in tab order that can take it.
-    peer.focus = nullptr;
-    for (TControl* control : form.TabChain()) {
-      if (control->CanFocus()) {
-        peer.focus = control->peer().hwnd;
-        break;
-      }
-    }
+    const TControl* first = ui::FirstFocusable(form);
+    peer.focus = first ? first->peer().hwnd : nullptr;
   }
+  ui::PlaceOnScreen(form);
   ShowWindow(hwnd, command);
   if (raise) {
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -166,7 +168,82 @@ void ShowForm(TForm& form, int command, bool raise) {
 
 }  // namespace ui::win32
 
-TForm::TForm() : TWinControl(std::make_unique<Peer>(PeerKind::Form)) {
+namespace ui::backend {
+
+void ApplyFrame(TForm& form, int clientWidth, int clientHeight) {
+  Peer& peer = form.peer();
+  peer.width = clientWidth;
+  peer.height = clientHeight;
+  const HWND hwnd = peer.hwnd;
+  if (!hwnd) return;
+  const TFormBorderStyle borderStyle = form.BorderStyle();
+  const std::set<TBorderIcon>& borderIcons = form.BorderIcons();
+  const auto current = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+  DWORD style =
+      WS_CLIPCHILDREN | (current & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE));
+  DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)) & ~WS_EX_DLGMODALFRAME;
+  if (borderStyle == TFormBorderStyle::bsNone) {
+    style |= WS_POPUP;
+  } else {
+    const bool dialog = borderStyle == TFormBorderStyle::bsDialog;
+    // A caption with a single fixed border; a sizing frame or a dialog frame on request.
+    style |= WS_CAPTION;
+    if (borderStyle == TFormBorderStyle::bsSizeable) style |= WS_THICKFRAME;
+    if (dialog) exStyle |= WS_EX_DLGMODALFRAME;
+    if (borderIcons.contains(TBorderIcon::biSystemMenu)) {
+      style |= WS_SYSMENU;
+      if (!dialog && borderIcons.contains(TBorderIcon::biMinimize)) style |= WS_MINIMIZEBOX;
+      if (!dialog && borderStyle == TFormBorderStyle::bsSizeable &&
+          borderIcons.contains(TBorderIcon::biMaximize))
+        style |= WS_MAXIMIZEBOX;
+    }
+  }
+  SetWindowLongPtrA(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style));
+  SetWindowLongPtrA(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle));
+  // The frame grows around the client area asked for; the system may have added edges.
+  RECT frame{0, 0, Scale(clientWidth), Scale(clientHeight)};
+  AdjustWindowRectEx(&frame, style, FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
+  SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// The whole window, frame included, in the middle of its monitor's work area.
+void CentreOnScreen(TForm& form) {
+  const HWND hwnd = form.peer().hwnd;
+  RECT frame;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!hwnd || !GetWindowRect(hwnd, &frame) ||
+      !GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+    return;
+  }
+  const RECT& area = monitor.rcWork;
+  const int left = area.left + ((area.right - area.left) - (frame.right - frame.left)) / 2;
+  const int top = area.top + ((area.bottom - area.top) - (frame.bottom - frame.top)) / 2;
+  form.peer().left = Unscale(left);
+  form.peer().top = Unscale(top);
+  SetWindowPos(hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void RunMainForm(TForm& form) {
+  const HWND hwnd = form.peer().hwnd;
+  if (!hwnd) return;
+  // The way the program was asked to start: maximised, minimised without activation...
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  const int command =
+      (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
+  ui::win32::ShowForm(form, command, false);
+  // The main form's destruction posts the end of the loop.
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) ui::win32::Dispatch(message, hwnd);
+}
+
+}  // namespace ui::backend
+
+TForm::TForm() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Form))) {
   RegisterFormClass();
   clientWidth_ = kDefaultClientWidth;
   clientHeight_ = kDefaultClientHeight;
@@ -179,12 +256,9 @@ TForm::TForm() : TWinControl(std::make_unique<Peer>(PeerKind::Form)) {
                                 ui::win32::Instance(), static_cast<TControl*>(this));
   if (!peer().hwnd) throw std::runtime_error("the window of a form cannot be created");
   ui::win32::SetProgramIcons(peer().hwnd);
-  ui::win32::ApplyFont(*this);
+  ui::backend::ApplyFont(*this);
   ApplyWindowFlags();
 }
-
-// The controls go first, while the window that holds theirs still exists.
-TForm::~TForm() { DestroyComponents(); }
 
 std::string TForm::Caption() const { return ui::win32::WindowTextA(peer().hwnd); }
 
@@ -220,74 +294,9 @@ int TForm::ClientHeight() const {
   return clientHeight_;
 }
 
-void TForm::SetClientSize(int width, int height) {
-  clientWidth_ = width;
-  clientHeight_ = height;
-  peer().width = width;
-  peer().height = height;
-  ApplyWindowFlags();
-}
-
-void TForm::SetBorderStyle(TFormBorderStyle style) {
-  borderStyle_ = style;
-  ApplyWindowFlags();
-}
-
-void TForm::SetBorderIcons(std::set<TBorderIcon> icons) {
-  borderIcons_ = std::move(icons);
-  ApplyWindowFlags();
-}
-
 void TForm::SetColor(TColor color) {
-  switch (color) {
-    case TColor::clBtnFace:
-      peer().background = COLOR_BTNFACE;
-      break;
-    case TColor::clWindow:
-      peer().background = COLOR_WINDOW;
-      break;
-    case TColor::clWindowText:
-      peer().background = COLOR_WINDOWTEXT;
-      break;
-  }
+  peer().background = ui::win32::SystemColour(color);
   if (peer().hwnd) InvalidateRect(peer().hwnd, nullptr, TRUE);
-}
-
-void TForm::ApplyWindowFlags() {
-  const HWND hwnd = peer().hwnd;
-  if (!hwnd) return;
-  const auto current = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
-  DWORD style =
-      WS_CLIPCHILDREN | (current & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE));
-  DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)) & ~WS_EX_DLGMODALFRAME;
-  if (borderStyle_ == TFormBorderStyle::bsNone) {
-    style |= WS_POPUP;
-  } else {
-    const bool dialog = borderStyle_ == TFormBorderStyle::bsDialog;
-    // A caption with a single fixed border; a sizing frame or a dialog frame on request.
-    style |= WS_CAPTION;
-    if (borderStyle_ == TFormBorderStyle::bsSizeable) style |= WS_THICKFRAME;
-    if (dialog) exStyle |= WS_EX_DLGMODALFRAME;
-    if (borderIcons_.contains(TBorderIcon::biSystemMenu)) {
-      style |= WS_SYSMENU;
-      if (!dialog && borderIcons_.contains(TBorderIcon::biMinimize)) style |= WS_MINIMIZEBOX;
-      if (!dialog && borderStyle_ == TFormBorderStyle::bsSizeable &&
-          borderIcons_.contains(TBorderIcon::biMaximize))
-        style |= WS_MAXIMIZEBOX;
-    }
-  }
-  SetWindowLongPtrA(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style));
-  SetWindowLongPtrA(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle));
-  // The frame grows around the client area asked for; the system may have added edges.
-  RECT frame{0, 0, Scale(clientWidth_), Scale(clientHeight_)};
-  AdjustWindowRectEx(&frame, style, FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
-  SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-}
-
-void TForm::AfterConstruction() {
-  if (OnCreate) Application->HandleEvent(OnCreate, this);
 }
 
 void TForm::Loaded() { OrderChildren(*this); }

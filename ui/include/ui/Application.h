@@ -47,15 +47,16 @@ class TApplication : public TComponent {
   // Destroys the forms and stops the window toolkit; Run does it when the loop ends.
   void Shutdown();
 
-  // Handles the events that are waiting, then returns.
-  void ProcessMessages();
-
  private:
   void AddForm(std::unique_ptr<TForm> form);
   void ApplyResources();
 
+  // The back end's state of the toolkit, deleted where it is whole: in the back end.
   struct Toolkit;
-  std::unique_ptr<Toolkit> toolkit_;
+  struct ToolkitDeleter {
+    void operator()(Toolkit* toolkit) const;
+  };
+  std::unique_ptr<Toolkit, ToolkitDeleter> toolkit_;
   std::string title_;
   TForm* mainForm_ = nullptr;
 };

@@ -34,7 +34,6 @@ class TComponent : public TObject {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
-  TComponent* Owner() const { return owner_; }
   const std::vector<TComponent*>& Components() const { return components_; }
   TComponent* FindComponent(std::string_view name) const;
 
@@ -60,7 +59,6 @@ class TComponent : public TObject {
   void Adopt(std::unique_ptr<TComponent> component);
 
   std::string name_;
-  TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;
   std::vector<std::unique_ptr<TComponent>> owned_;
   bool loading_ = false;

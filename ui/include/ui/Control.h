@@ -10,6 +10,11 @@
 namespace ui::detail {
 // The toolkit's object behind a control; only the back end knows its inside.
 struct Peer;
+// Deletes a peer where it is whole: in the back end.
+struct PeerDeleter {
+  void operator()(Peer* peer) const;
+};
+using PeerPtr = std::unique_ptr<Peer, PeerDeleter>;
 }  // namespace ui::detail
 
 // Colours by the system role they stand for.
@@ -61,10 +66,11 @@ class TControl : public TComponent {
   ui::detail::Peer& peer() const { return *peer_; }
 
  protected:
-  explicit TControl(std::unique_ptr<ui::detail::Peer> peer);
+  explicit TControl(ui::detail::PeerPtr peer);
 
  private:
-  std::unique_ptr<ui::detail::Peer> peer_;
+  friend class TWinControl;
+  ui::detail::PeerPtr peer_;
   TWinControl* parent_ = nullptr;
   int tabOrder_ = 0;
   bool parentFont_ = true;
@@ -74,6 +80,9 @@ class TControl : public TComponent {
 // A control that holds other controls.
 class TWinControl : public TControl {
  public:
+  // Its controls stay, without a parent.
+  ~TWinControl() override;
+
   static constexpr std::string_view kClassName = "TWinControl";
   std::string_view ClassName() const override { return kClassName; }
 

@@ -43,12 +43,10 @@ class TForm : public TWinControl {
   const std::set<TBorderIcon>& BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(std::set<TBorderIcon> icons);
   void SetColor(TColor color);
+  // Where the window goes when it shows: where Left and Top put it, or in the middle of the
+  // screen's work area.
   TPosition Position() const { return position_; }
   void SetPosition(TPosition position) { position_ = position; }
-  int PixelsPerInch() const { return pixelsPerInch_; }
-  void SetPixelsPerInch(int ppi) { pixelsPerInch_ = ppi; }
-  int TextHeight() const { return textHeight_; }
-  void SetTextHeight(int height) { textHeight_ = height; }
 
   TNotifyEvent OnCreate;
   // Runs OnCreate once the form and all its controls exist.
@@ -100,6 +98,4 @@ class TForm : public TWinControl {
   std::set<TBorderIcon> borderIcons_{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
                                      TBorderIcon::biMaximize};
   TPosition position_ = TPosition::poDesigned;
-  int pixelsPerInch_ = 96;
-  int textHeight_ = 13;
 };

@@ -31,7 +31,6 @@ class TEdit : public TWinControl {
   std::string Text() const;
   void SetText(std::string_view text);
 
-  bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
   void Loaded() override;
 
@@ -67,7 +66,8 @@ class TMemo : public TWinControl {
   // The largest text the memo holds, in bytes. Its buffer numbers bytes with 64-bit offsets,
   // so the bound is the string that holds the text: no object, a std::string included, can be
   // larger than PTRDIFF_MAX bytes, a bound that is the same with every standard library
-  // (max_size() is not). The Windows edit window refuses more than its own int limit.
+  // (max_size() is not). On Windows the edit window holds at most 2^31 - 2 characters, and
+  // no byte becomes more than one of them: a longer text is refused there, whatever this says.
   static constexpr std::size_t kMaxCapacity =
       static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 

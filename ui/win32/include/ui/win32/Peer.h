@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "common/BackEnd.h"
 #include "ui/Control.h"
 #include "ui/StdControls.h"
 
@@ -101,8 +102,11 @@ TControl* ControlOf(HWND window);
 // The form whose window this is, when it is one of ours.
 TForm* FormOf(HWND window);
 
-// Gives the control, and every control inside it, the font that it says it has.
-void ApplyFont(TControl& control);
+// The system colour (COLOR_...) that a colour stands for.
+int SystemColour(TColor color);
+// Sets the text colour of the control's font on `dc`, where the control drawn through it is
+// `window`; the font's colour of the window's own control when it is one of ours.
+void SetTextColour(HDC dc, HWND window, const TControl& fallback);
 
 // Hands a WM_COMMAND from a child window to its control; false when it is not ours.
 bool RouteCommand(WPARAM wParam, LPARAM lParam);
@@ -110,6 +114,9 @@ bool RouteCommand(WPARAM wParam, LPARAM lParam);
 // Shows the form with `command` (SW_...), the focus on its first control that can take it
 // unless one was chosen already; `raise` also brings it to the front and activates it.
 void ShowForm(TForm& form, int command, bool raise);
+
+// Hands a message of the loop on, the main window's dialog keys first.
+void Dispatch(MSG& message, HWND mainWindow);
 
 // The program icon (resource 1) on a window, large and small.
 void SetProgramIcons(HWND window);

@@ -1,0 +1,31 @@
+#include "ui/Application.h"
+
+#include "common/BackEnd.h"
+
+namespace {
+
+TApplication gApplication;
+
+}  // namespace
+
+TApplication* Application = &gApplication;
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() { Shutdown(); }
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  TForm* added = InsertComponent(std::move(form));
+  if (!mainForm_) mainForm_ = added;
+}
+
+void TApplication::Run() {
+  if (mainForm_) ui::backend::RunMainForm(*mainForm_);
+  Shutdown();
+}
+
+void TApplication::Shutdown() {
+  DestroyComponents();
+  mainForm_ = nullptr;
+  toolkit_.reset();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The toolkit calls that each back end supplies. The logic of the window classes is written
+// once, in ui/common, and reaches the toolkit only through these.
+#include "ui/Form.h"
+
+namespace ui::backend {
+
+// The control's toolkit object goes into its new parent's; none takes it out of every window.
+void Reparent(TControl& control, TWinControl* parent);
+// The control is going: no message of the toolkit reaches it from here on.
+void Release(TControl& control);
+// The control shows the font that Font() gives it, its colour included; so do the controls
+// inside it that follow it.
+void ApplyFont(TControl& control);
+// The form's frame: its border style and icons, around the client size asked for.
+void ApplyFrame(TForm& form, int clientWidth, int clientHeight);
+// The form's window in the middle of the work area of its screen.
+void CentreOnScreen(TForm& form);
+// Shows the main form and handles events until it is closed.
+void RunMainForm(TForm& form);
+
+}  // namespace ui::backend
+
+namespace ui {
+
+// The control that a window starts with the focus on: the first in tab order that can take
+// it; none when no control can.
+TControl* FirstFocusable(const TForm& form);
+// A window placed in the middle of the screen is put there when it is about to show.
+void PlaceOnScreen(TForm& form);
+
+}  // namespace ui
