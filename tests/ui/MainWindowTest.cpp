@@ -96,7 +96,6 @@ class MainWindowTest : public QObject {
     QWidget* edit = Widget(*form->Edit1);
     const int textHeight = QFontMetrics(edit->font()).height();
     QCOMPARE(edit->geometry(), QRect(8, 16, 273, textHeight + 8));
-    if (textHeight == 13) QCOMPARE(edit->height(), 21);
   }
 
   void everyControlUsesTheWindowFont() {
