@@ -14,6 +14,11 @@ TApplication::TApplication() = default;
 
 TApplication::~TApplication() { Shutdown(); }
 
+void TApplication::SetTitle(std::string title) {
+  title_ = std::move(title);
+  if (toolkit_) ui::backend::ShowTitle(title_);
+}
+
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
   TForm* added = InsertComponent(std::move(form));
   if (!mainForm_) mainForm_ = added;

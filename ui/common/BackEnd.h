@@ -2,7 +2,10 @@
 
 // The toolkit calls that each back end supplies. The logic of the window classes is written
 // once, in ui/common, and reaches the toolkit only through these.
+#include <string>
+
 #include "ui/Form.h"
+#include "ui/StdControls.h"
 
 namespace ui::backend {
 
@@ -19,6 +22,13 @@ void ApplyFrame(TForm& form, int clientWidth, int clientHeight);
 void CentreOnScreen(TForm& form);
 // Shows the main form and handles events until it is closed.
 void RunMainForm(TForm& form);
+// The application's title, once the toolkit runs, where the toolkit shows it.
+void ShowTitle(const std::string& title);
+// Presses the button through the toolkit, which reports the press as the user's are.
+void PressButton(TButton& button);
+// The height of a line of the control's font, in pixels at 96 per inch; 0 when it cannot be
+// measured.
+int FontTextHeight(const TControl& control);
 
 }  // namespace ui::backend
 

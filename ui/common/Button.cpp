@@ -1,5 +1,16 @@
+#include "common/BackEnd.h"
 #include "common/ClassRegistry.h"
+#include "ui/Application.h"
 #include "ui/StdControls.h"
+
+void TButton::Click() {
+  if (Enabled()) ui::backend::PressButton(*this);
+}
+
+// A press while the form loads raises nothing.
+void TButton::Pressed() {
+  if (!Loading() && OnClick) Application->HandleEvent(OnClick, this);
+}
 
 namespace ui::registry {
 

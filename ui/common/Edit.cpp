@@ -1,5 +1,13 @@
+#include "common/BackEnd.h"
 #include "common/ClassRegistry.h"
 #include "ui/StdControls.h"
+
+void TEdit::Loaded() {
+  if (!autoSize_) return;
+  // The height fits the font: its text height plus room for the border; the top edge stays.
+  const int textHeight = ui::backend::FontTextHeight(*this);
+  if (textHeight > 0) SetBounds(Left(), Top(), Width(), textHeight + 8);
+}
 
 namespace ui::registry {
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "common/BackEnd.h"
 #include "text/ReportText.h"
 #include "ui/qt/Peer.h"
 
@@ -67,9 +68,8 @@ void TApplication::ApplyResources() {
       QString::fromUtf8(resources::kDesktopEntry.data(), resources::kDesktopEntry.size()));
 }
 
-void TApplication::SetTitle(std::string title) {
-  title_ = std::move(title);
-  if (toolkit_) QApplication::setApplicationDisplayName(ui::qt::ToQString(title_));
+void ui::backend::ShowTitle(const std::string& title) {
+  QApplication::setApplicationDisplayName(ui::qt::ToQString(title));
 }
 
 void TApplication::ShowException(const std::exception& failure) {

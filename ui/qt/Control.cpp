@@ -107,8 +107,6 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 bool TControl::Enabled() const { return Widget(*this)->isEnabled(); }
 void TControl::SetEnabled(bool enabled) { Widget(*this)->setEnabled(enabled); }
 
-bool TControl::Focused() const { return Widget(*this)->hasFocus(); }
-
 bool TControl::CanFocus() const {
   const QWidget* w = Widget(*this);
   // A control not yet shown counts: it appears with its window unless hidden on purpose.

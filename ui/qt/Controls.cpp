@@ -3,13 +3,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "TextArea.h"
-#include "ui/Application.h"
+#include "common/BackEnd.h"
 #include "ui/StdControls.h"
 #include "ui/qt/Peer.h"
 
@@ -57,28 +56,26 @@ std::string TEdit::Text() const { return FromQString(WidgetAs<QLineEdit>(*this)-
 
 void TEdit::SetText(std::string_view text) { WidgetAs<QLineEdit>(*this)->setText(ToQString(text)); }
 
-void TEdit::Loaded() {
-  if (!autoSize_) return;
-  // The height fits the font: its text height plus room for the border.
-  const int height = QFontMetrics(WidgetAs<QLineEdit>(*this)->font()).height() + 8;
-  SetBounds(Left(), Top(), Width(), height);
+namespace ui::backend {
+
+int FontTextHeight(const TControl& control) {
+  return QFontMetrics(ui::qt::Widget(control)->font()).height();
 }
+
+void PressButton(TButton& button) { WidgetAs<QPushButton>(button)->click(); }
+
+}  // namespace ui::backend
 
 TButton::TButton() : TWinControl(ui::detail::PeerPtr(new Peer(new ButtonWidget))) {
   auto* button = WidgetAs<ButtonWidget>(*this);
-  peer().connections.push_back(QObject::connect(button, &QPushButton::clicked, button, [this] {
-    if (!Loading() && OnClick) Application->HandleEvent(OnClick, this);
-  }));
+  peer().connections.push_back(
+      QObject::connect(button, &QPushButton::clicked, button, [this] { Pressed(); }));
 }
 
 std::string TButton::Caption() const { return FromQString(WidgetAs<QPushButton>(*this)->text()); }
 
 void TButton::SetCaption(std::string_view caption) {
   WidgetAs<QPushButton>(*this)->setText(ToQString(caption));
-}
-
-void TButton::Click() {
-  if (Enabled()) WidgetAs<QPushButton>(*this)->click();
 }
 
 TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(new ui::qt::TextArea))) {

@@ -42,7 +42,8 @@ void TApplication::ApplyResources() {
   }
 }
 
-void TApplication::SetTitle(std::string title) { title_ = std::move(title); }
+// The system shows the title only in the error box, which reads it when it shows.
+void ui::backend::ShowTitle(const std::string&) {}
 
 void TApplication::ShowException(const std::exception& failure) {
   const std::string text = text::ReportText(failure.what());

@@ -367,8 +367,6 @@ void TControl::SetEnabled(bool enabled) {
   if (hasFocus && form) ::SetFocus(next ? next : form->peer().hwnd);
 }
 
-bool TControl::Focused() const { return peer_->hwnd && GetFocus() == peer_->hwnd; }
-
 // Every control here is shown with its window: none is hidden on purpose.
 bool TControl::CanFocus() const {
   return Enabled() && (GetWindowLongPtrA(peer_->hwnd, GWL_STYLE) & WS_TABSTOP);

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "text/TextBridge.h"
-#include "ui/Application.h"
 #include "ui/StdControls.h"
 #include "ui/win32/Peer.h"
 
@@ -197,23 +196,32 @@ void TEdit::SetText(std::string_view text) {
   if (peer().hwnd) SetWindowTextA(peer().hwnd, std::string(text).c_str());
 }
 
-void TEdit::Loaded() {
-  if (!autoSize_ || !peer().hwnd) return;
-  // The height fits the font: its text height plus room for the border.
-  HDC dc = GetDC(peer().hwnd);
-  if (!dc) return;
-  HGDIOBJ previous = SelectObject(dc, peer().font ? peer().font : GetStockObject(DEFAULT_GUI_FONT));
+namespace ui::backend {
+
+int FontTextHeight(const TControl& control) {
+  const Peer& peer = control.peer();
+  if (!peer.hwnd) return 0;
+  HDC dc = GetDC(peer.hwnd);
+  if (!dc) return 0;
+  HGDIOBJ previous = SelectObject(dc, peer.font ? peer.font : GetStockObject(DEFAULT_GUI_FONT));
   TEXTMETRICA metrics{};
   const BOOL measured = GetTextMetricsA(dc, &metrics);
   SelectObject(dc, previous);
-  ReleaseDC(peer().hwnd, dc);
-  if (!measured) return;
-  SetBounds(Left(), Top(), Width(), ui::win32::Unscale(metrics.tmHeight) + 8);
+  ReleaseDC(peer.hwnd, dc);
+  return measured ? ui::win32::Unscale(metrics.tmHeight) : 0;
 }
+
+// As a click of the user's: the button's own notification, without moving the focus.
+void PressButton(TButton& button) {
+  const auto notify = button.peer().notify;
+  if (notify) notify(BN_CLICKED);
+}
+
+}  // namespace ui::backend
 
 TButton::TButton() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Button))) {
   peer().notify = [this](WORD code) {
-    if (code == BN_CLICKED && !Loading() && OnClick) Application->HandleEvent(OnClick, this);
+    if (code == BN_CLICKED) Pressed();
   };
   peer().filter = ButtonKeys;
   Attach(*this, CreateChild(0, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON));
@@ -223,13 +231,6 @@ std::string TButton::Caption() const { return ui::win32::WindowTextA(peer().hwnd
 
 void TButton::SetCaption(std::string_view caption) {
   if (peer().hwnd) SetWindowTextA(peer().hwnd, std::string(caption).c_str());
-}
-
-// As a click of the user's: the button's own notification, without moving the focus.
-void TButton::Click() {
-  if (!Enabled()) return;
-  const auto notify = peer().notify;
-  if (notify) notify(BN_CLICKED);
 }
 
 TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Memo))) {

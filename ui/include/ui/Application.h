@@ -21,7 +21,6 @@ class TApplication : public TComponent {
   // line. Without a reachable display it says so on stderr and ends the program.
   void Initialize();
 
-  const std::string& Title() const { return title_; }
   void SetTitle(std::string title);
 
   // Creates a form owned by the application; the first one becomes the main form.

@@ -59,7 +59,6 @@ class TControl : public TComponent {
   TFont Font() const;
   void SetFont(const TFont& font);
 
-  bool Focused() const;
   bool CanFocus() const;
   void SetFocus();
 

@@ -51,6 +51,10 @@ class TButton : public TWinControl {
   TNotifyEvent OnClick;
   // Presses the button as the user does: nothing happens while it is disabled.
   void Click();
+
+ private:
+  // What a press of the button does, the user's or Click's.
+  void Pressed();
 };
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
