@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "TestMain.h"
+#include "common/ClassRegistry.h"
 #include "form/FormText.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
@@ -269,6 +270,34 @@ class FormLoaderTest : public QObject {
     QCOMPARE(form.calls.size(), std::size_t(2));
     QCOMPARE(form.calls[0], std::make_pair(std::string("Created"), static_cast<TObject*>(&form)));
     QCOMPARE(form.calls[1], std::make_pair(std::string("Clicked"), static_cast<TObject*>(button)));
+  }
+
+  // A class finds its base's properties; a base registered after the class built on it, or a
+  // class registered twice, is a fault of the program, refused at once.
+  void registryKeepsEachClassOnceAfterItsBase() {
+    using ui::registry::Registry;
+    Registry registry;
+    registry.Register("TBase", {}, {}, {{"Size", {}}});
+    registry.Register("TDerived", "TBase", [] { return std::make_unique<TComponent>(); },
+                      {{"Shape", {}}});
+    const ui::registry::ClassInfo* derived = registry.Find("TDerived");
+    QVERIFY(derived && derived->create);
+    QVERIFY(derived->Find("Size") && derived->Find("Shape"));
+    QVERIFY(!registry.Find("TBase")->Find("Shape"));
+    QCOMPARE(registry.Find("TOther"), nullptr);
+    const std::pair<std::string_view, std::string_view> faults[] = {{"TDerived", "TBase"},
+                                                                    {"TLate", "TMissing"}};
+    const std::string messages[] = {"TDerived is registered twice",
+                                    "TLate is registered before its base TMissing"};
+    for (std::size_t i = 0; i < std::size(faults); ++i) {
+      try {
+        registry.Register(faults[i].first, faults[i].second, {}, {});
+        QFAIL("the registration was accepted");
+      } catch (const std::logic_error& failure) {
+        QCOMPARE(std::string(failure.what()), messages[i]);
+      }
+    }
+    QCOMPARE(registry.Find("TLate"), nullptr);
   }
 
   void brokenDescriptionNamesItsLine_data() {
