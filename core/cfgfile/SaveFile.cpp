@@ -90,7 +90,8 @@ bool SaveByReplacing(sys::FileSystem& system, const std::string& path, Pieces te
     if (system.Replace(copy.Handle(), copyPath, path)) return true;
     const sys::DWORD error = sys::GetLastError();
     if (!sys::IsUnmovable(error)) throw FileError(WriteFailed(), error);
-  } catch (const FileError&) {
+  } catch (...) {
+    // Whatever ends the save, memory running short included, leaves no copy behind.
     drop();
     throw;
   }
@@ -136,7 +137,7 @@ void Save(const std::string& path, Pieces text, sys::FileSystem& system) {
   try {
     if (replaceable && SaveByReplacing(system, path, text, target.Handle())) return;
     SaveInPlace(system, target.Handle(), text, info);
-  } catch (const FileError&) {
+  } catch (...) {
     // A file that this save made and could not fill is not left behind.
     if (created) {
       target.Close();

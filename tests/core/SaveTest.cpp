@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -343,6 +344,22 @@ TEST_F(ConfigFileTest, WritingInPlaceGivesTheExactBytesAndFlushes) {
   system.failFlush = EIO;
   EXPECT_EQ(Outcome([&] { Save(dir_ / "link.cfg", "text", system); }), kWriteFailed);
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.cfg"));
+}
+
+// Whatever ends a save early, memory running short included, leaves no named copy and no
+// file that the save made.
+TEST_F(ConfigFileTest, AnyFailureLeavesNoCopyAndNoNewFile) {
+  Write(dir_ / "a.cfg", "old");
+  for (const char* name : {"a.cfg", "new.cfg"}) {
+    FaultyFileSystem system;
+    system.namedCopies = true;
+    system.beforeStep = [](std::string_view step) {
+      if (step == "write") throw std::bad_alloc();
+    };
+    EXPECT_THROW(Save(dir_ / name, "text", system), std::bad_alloc) << name;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << name;
+    EXPECT_EQ(Contents(dir_ / "a.cfg"), "old") << name;
+  }
 }
 
 // A text held in pieces is written as they come: large ones as they are, short ones (as many
