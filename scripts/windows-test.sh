@@ -44,7 +44,7 @@ if [ "$runs32" = natively ]; then
   done
 fi
 
-scripts/windows.sh tarnwick core_tests textbuf_tests formtext_tests win32_tests
+scripts/windows.sh tarnwick core_tests textbuf_tests uitext_tests win32_tests
 echo "== The 32-bit program file"
 python3 tests/win32/check-exe.py build/windows/app/tarnwick.exe --machine i386
 
@@ -82,7 +82,7 @@ if [ "$runs32" = no ]; then
   chmod +x "$commands/wine" "$commands/wineboot"
   export PATH=$commands:$PATH
   TARNWICK_TOOLCHAIN=cmake/mingw-x86_64.cmake scripts/windows.sh \
-    tarnwick core_tests textbuf_tests formtext_tests win32_tests
+    tarnwick core_tests textbuf_tests uitext_tests win32_tests
   build=build/windows-mingw-x86_64
   echo "== A fresh Wine prefix, made by 64-bit Wine"
   rm -rf "$WINEPREFIX"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cfgfile/LineBreaks.h"
-#include "text/TextBridge.h"
+#include "bridge/TextBridge.h"
 
 namespace {
 
@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(cfgfile::NormaliseLineBreaks(onceShiftJis, shiftJis) == onceShiftJis);
   Require(InPlace(bytes, shiftJis) == onceShiftJis);
 
-  Require(text::FromDisplay(text::ToDisplay(bytes)) == bytes);
+  Require(bridge::FromDisplay(bridge::ToDisplay(bytes)) == bytes);
   return 0;
 }

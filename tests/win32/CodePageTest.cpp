@@ -7,7 +7,7 @@
 #include "HexText.h"
 #include "cfgfile/Messages.h"
 #include "text/CodePage.h"
-#include "text/TextBridge.h"
+#include "bridge/TextBridge.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using namespace std::literals;
 const text::CodePage& Page() { return text::SystemCodePage(); }
 
 std::string RoundTrip(std::string_view bytes) {
-  return text::FromDisplay(text::ToDisplay(bytes, Page()), Page());
+  return bridge::FromDisplay(bridge::ToDisplay(bytes, Page()), Page());
 }
 
 TEST(SystemCodePage, IsTheAnsiPage) {
@@ -92,7 +92,7 @@ TEST(WindowsCodePage, ReadsAndWritesTwoByteCharacters) {
     SCOPED_TRACE(c.page);
     const text::CodePage& page = text::WindowsCodePage(c.page);
     const auto roundTrip = [&](std::string_view bytes) {
-      return text::FromDisplay(text::ToDisplay(bytes, page), page);
+      return bridge::FromDisplay(bridge::ToDisplay(bytes, page), page);
     };
     const std::string_view bytes = c.character;
     EXPECT_TRUE(page.IsLeadByte(static_cast<unsigned char>(bytes[0])));
@@ -103,7 +103,7 @@ TEST(WindowsCodePage, ReadsAndWritesTwoByteCharacters) {
     std::string out;
     EXPECT_TRUE(page.Encode(c.codePoint, out));
     EXPECT_EQ(Hex(out), Hex(bytes));
-    EXPECT_EQ(text::ToDisplay(bytes, page), std::u16string(1, char16_t(c.codePoint)));
+    EXPECT_EQ(bridge::ToDisplay(bytes, page), std::u16string(1, char16_t(c.codePoint)));
 
     if (!c.otherForm.empty()) {
       EXPECT_EQ(page.Decode(c.otherForm).length, 0u) << Hex(c.otherForm);

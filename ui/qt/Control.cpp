@@ -4,20 +4,20 @@
 #include <QPalette>
 
 #include "common/BackEnd.h"
-#include "text/TextBridge.h"
+#include "bridge/TextBridge.h"
 #include "ui/Control.h"
 #include "ui/qt/Peer.h"
 
 namespace ui::qt {
 
 QString ToQString(std::string_view bytes) {
-  const std::u16string display = text::ToDisplay(bytes);
+  const std::u16string display = bridge::ToDisplay(bytes);
   return QString(reinterpret_cast<const QChar*>(display.data()),
                  static_cast<qsizetype>(display.size()));
 }
 
 std::string FromQString(const QString& text) {
-  return text::FromDisplay(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+  return bridge::FromDisplay(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                                static_cast<std::size_t>(text.size())));
 }
 

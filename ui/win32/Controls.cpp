@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "text/TextBridge.h"
+#include "bridge/TextBridge.h"
 #include "ui/StdControls.h"
 #include "ui/win32/Peer.h"
 
@@ -145,11 +145,11 @@ void RecreateMemo(TMemo& memo) {
 // The bridge's display text has a block separator for each line break; the edit window
 // breaks lines at CR LF.
 std::wstring ToWindow(std::string_view bytes) {
-  const std::u16string display = text::ToDisplay(bytes);
+  const std::u16string display = bridge::ToDisplay(bytes);
   std::wstring shown;
   shown.reserve(display.size() + display.size() / 16);
   for (char16_t unit : display) {
-    if (unit == text::kBlockSeparator) {
+    if (unit == bridge::kBlockSeparator) {
       shown.append(L"\r\n");
     } else {
       shown.push_back(static_cast<wchar_t>(unit));
@@ -163,13 +163,13 @@ std::string FromWindow(const std::wstring& shown) {
   display.reserve(shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (shown[i] == L'\r' && i + 1 < shown.size() && shown[i + 1] == L'\n') {
-      display.push_back(text::kBlockSeparator);
+      display.push_back(bridge::kBlockSeparator);
       ++i;
     } else {
       display.push_back(static_cast<char16_t>(shown[i]));
     }
   }
-  return text::FromDisplay(display);
+  return bridge::FromDisplay(display);
 }
 
 }  // namespace

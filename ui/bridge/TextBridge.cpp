@@ -1,8 +1,11 @@
-#include "text/TextBridge.h"
+#include "bridge/TextBridge.h"
 
 #include <algorithm>
 
-namespace text {
+namespace bridge {
+
+using text::CodePage;
+using text::Utf8;
 
 namespace {
 
@@ -114,4 +117,4 @@ std::string FromDisplay(std::u16string_view display, const CodePage& page) {
   return out;
 }
 
-}  // namespace text
+}  // namespace bridge

@@ -1,4 +1,4 @@
-#include "text/TextBridge.h"
+#include "bridge/TextBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -220,9 +220,9 @@ const BridgeCase kToDisplayCases[] = {
 
 TEST(TextBridge, ToDisplayEscapesWhatTheWidgetWouldChange) {
   for (const BridgeCase& c : kToDisplayCases) {
-    const std::u16string display = text::ToDisplay(c.bytes, text::Utf8());
+    const std::u16string display = bridge::ToDisplay(c.bytes, text::Utf8());
     EXPECT_EQ(Hex(display), Hex(c.display)) << Hex(c.bytes);
-    EXPECT_EQ(Hex(text::FromDisplay(display, text::Utf8())), Hex(c.bytes));
+    EXPECT_EQ(Hex(bridge::FromDisplay(display, text::Utf8())), Hex(c.bytes));
   }
 }
 
@@ -254,7 +254,7 @@ const BridgeCase kFromDisplayCases[] = {
 
 TEST(TextBridge, FromDisplayReadsTypedText) {
   for (const BridgeCase& c : kFromDisplayCases) {
-    EXPECT_EQ(Hex(text::FromDisplay(c.display, text::Utf8())), Hex(c.bytes)) << Hex(c.display);
+    EXPECT_EQ(Hex(bridge::FromDisplay(c.display, text::Utf8())), Hex(c.bytes)) << Hex(c.display);
   }
 }
 
@@ -275,19 +275,19 @@ class AsciiPage final : public text::CodePage {
 
 TEST(TextBridge, GoesThroughTheGivenPage) {
   const AsciiPage ascii;
-  EXPECT_EQ(Hex(text::ToDisplay("a\xC3\xA9\r\n\n\r\0"sv, ascii)),
+  EXPECT_EQ(Hex(bridge::ToDisplay("a\xC3\xA9\r\n\n\r\0"sv, ascii)),
             Hex(u"a\xDCC3\xDCA9\u2029\xDC0A\xDC0D\xDC00"));
-  EXPECT_EQ(Hex(text::FromDisplay(u"a\u00E9\xD83D\xDE00\xDCC3\u2028", ascii)),
+  EXPECT_EQ(Hex(bridge::FromDisplay(u"a\u00E9\xD83D\xDE00\xDCC3\u2028", ascii)),
             Hex("a??\xC3\r\n"sv));
 }
 
 TEST(TextBridgeRoundTrip, EveryByteAndPairOfBytes) {
   for (int first = 0; first < 256; ++first) {
     const std::string one(1, static_cast<char>(first));
-    ASSERT_EQ(Hex(text::FromDisplay(text::ToDisplay(one))), Hex(one));
+    ASSERT_EQ(Hex(bridge::FromDisplay(bridge::ToDisplay(one))), Hex(one));
     for (int second = 0; second < 256; ++second) {
       const std::string two{static_cast<char>(first), static_cast<char>(second)};
-      ASSERT_EQ(Hex(text::FromDisplay(text::ToDisplay(two))), Hex(two));
+      ASSERT_EQ(Hex(bridge::FromDisplay(bridge::ToDisplay(two))), Hex(two));
     }
   }
 }
@@ -296,7 +296,7 @@ TEST(TextBridgeRoundTrip, RandomBytes) {
   std::mt19937 random(20240611);
   std::string bytes(4 << 20, '\0');
   for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-  EXPECT_TRUE(Same<char>(text::FromDisplay(text::ToDisplay(bytes)), bytes));
+  EXPECT_TRUE(Same<char>(bridge::FromDisplay(bridge::ToDisplay(bytes)), bytes));
 }
 
 // Pieces that sit at the edges of what gets escaped, strung together in random order.
@@ -322,7 +322,7 @@ TEST(TextBridgeRoundTrip, RandomEdgePieces) {
   std::mt19937 random(7);
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes += pieces[random() % std::size(pieces)];
-  EXPECT_TRUE(Same<char>(text::FromDisplay(text::ToDisplay(bytes)), bytes));
+  EXPECT_TRUE(Same<char>(bridge::FromDisplay(bridge::ToDisplay(bytes)), bytes));
 }
 
 // Valid text shows every character as itself and each CR LF as one block separator.
@@ -352,9 +352,9 @@ TEST(TextBridgeRoundTrip, RandomValidText) {
     bytes += piece.bytes;
     display += piece.display;
   }
-  const std::u16string shown = text::ToDisplay(bytes, text::Utf8());
+  const std::u16string shown = bridge::ToDisplay(bytes, text::Utf8());
   EXPECT_TRUE(Same<char16_t>(shown, display));
-  EXPECT_TRUE(Same<char>(text::FromDisplay(shown, text::Utf8()), bytes));
+  EXPECT_TRUE(Same<char>(bridge::FromDisplay(shown, text::Utf8()), bytes));
 }
 
 }  // namespace
