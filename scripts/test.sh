@@ -10,13 +10,16 @@ scripts/deps.sh
 jobs=$(nproc)
 
 echo "== Build and test"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Every warning is an error here; the benchmarks are built too, so that they keep building.
+options=(-DTARNWICK_TESTS=ON -DTARNWICK_WERROR=ON)
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" \
+  -DTARNWICK_BENCHMARKS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 echo "== Build and test with sanitizers"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON \
-  -DTARNWICK_BENCHMARKS=OFF >/dev/null
+  "${options[@]}" -DTARNWICK_BENCHMARKS=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -24,7 +27,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 
 echo "== Build, check, install and remove the Debian package"
 cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF \
-  -DTARNWICK_PACKAGE_TEST=ON >/dev/null
+  "${options[@]}" -DTARNWICK_PACKAGE_TEST=ON >/dev/null
 cmake --build build/package -j "$jobs" --target tarnwick
 (cd build/package && cpack >/dev/null)
 prefix=$(mktemp -d)
@@ -38,7 +41,7 @@ ctest --test-dir build/package --output-on-failure -R package_test
 
 echo "== Fuzz the text rules and the text buffer for 30 seconds each"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARNWICK_FUZZ=ON -DTARNWICK_BENCHMARKS=OFF >/dev/null
+  -DTARNWICK_FUZZ=ON -DTARNWICK_WERROR=ON -DTARNWICK_BENCHMARKS=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs" --target text_fuzz textbuf_fuzz
 # The fuzzer adds what it finds to the corpus, so the seeds live in a scratch directory.
 corpus=$(mktemp -d)

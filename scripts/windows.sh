@@ -15,12 +15,12 @@ else
 fi
 scripts/deps.sh "${packages[@]}"
 
-cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/host --target icon_painter
 # A build folder per toolchain: a folder keeps the compiler it was first set up with.
 build=build/windows
 [ "$toolchain" = cmake/mingw-i686.cmake ] || build=build/windows-$(basename "$toolchain" .cmake)
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=ON -DTARNWICK_WERROR=ON -DTARNWICK_BENCHMARKS=OFF \
   -DTARNWICK_ICON_PAINTER="$PWD/build/host/resources/icon_painter" >/dev/null
 cmake --build "$build" --target "${@:-tarnwick}"
