@@ -20,6 +20,9 @@ void ApplyFont(TControl& control);
 void ApplyFrame(TForm& form, int clientWidth, int clientHeight);
 // The form's window in the middle of the work area of its screen.
 void CentreOnScreen(TForm& form);
+// The form's window, frame included, moved just enough to lie whole in the work area of its
+// screen; left where it is when it already does.
+void KeepOnScreen(TForm& form);
 // Shows the main form and handles events until it is closed.
 void RunMainForm(TForm& form);
 // The application's title, once the toolkit runs, where the toolkit shows it.
@@ -37,7 +40,8 @@ namespace ui {
 // The control that a window starts with the focus on: the first in tab order that can take
 // it; none when no control can.
 TControl* FirstFocusable(const TForm& form);
-// A window placed in the middle of the screen is put there when it is about to show.
+// A window placed in the middle of the screen is put there when it is about to show; one at
+// its stored place stays there where the screen holds it whole.
 void PlaceOnScreen(TForm& form);
 
 }  // namespace ui

@@ -68,9 +68,13 @@ TControl* FirstFocusable(const TForm& form) {
   return nullptr;
 }
 
+// A fixed-size window partly off the screen would hide its controls out of reach.
 void PlaceOnScreen(TForm& form) {
-  if (form.Position() == TPosition::poScreenCenter && !form.Visible()) {
+  if (form.Visible()) return;
+  if (form.Position() == TPosition::poScreenCenter) {
     ui::backend::CentreOnScreen(form);
+  } else {
+    ui::backend::KeepOnScreen(form);
   }
 }
 

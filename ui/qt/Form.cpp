@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
 
 #include "common/BackEnd.h"
+#include "common/ScreenFit.h"
 #include "ui/Form.h"
 #include "ui/qt/Peer.h"
 
@@ -89,6 +91,20 @@ void CentreOnScreen(TForm& form) {
   QRect frame = w->frameGeometry();
   frame.moveCenter(screen->availableGeometry().center());
   w->move(frame.topLeft());
+}
+
+// The screen under the window's middle holds it, or the window's own where none is.
+void KeepOnScreen(TForm& form) {
+  QWidget* w = Widget(form);
+  w->createWinId();
+  const QRect frame = w->frameGeometry();
+  const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (!screen) screen = w->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const ui::ScreenPoint at = ui::FitOnScreen({frame.x(), frame.y(), frame.width(), frame.height()},
+                                             {area.x(), area.y(), area.width(), area.height()});
+  if (at != ui::ScreenPoint{frame.x(), frame.y()}) w->move(at.left, at.top);
 }
 
 void RunMainForm(TForm& form) {

@@ -1,5 +1,7 @@
 #include <stdexcept>
 
+#include "common/BackEnd.h"
+#include "common/ScreenFit.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
 #include "ui/win32/Peer.h"
@@ -224,6 +226,26 @@ void CentreOnScreen(TForm& form) {
   form.peer().left = Unscale(left);
   form.peer().top = Unscale(top);
   SetWindowPos(hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The monitor nearest the window holds it; the stored place is kept where it already does.
+void KeepOnScreen(TForm& form) {
+  const HWND hwnd = form.peer().hwnd;
+  RECT frame;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!hwnd || !GetWindowRect(hwnd, &frame) ||
+      !GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    return;
+  }
+  const RECT& area = monitor.rcWork;
+  const ui::ScreenPoint at =
+      ui::FitOnScreen({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top},
+                      {area.left, area.top, area.right - area.left, area.bottom - area.top});
+  if (at == ui::ScreenPoint{frame.left, frame.top}) return;
+  form.peer().left = Unscale(at.left);
+  form.peer().top = Unscale(at.top);
+  SetWindowPos(hwnd, nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void RunMainForm(TForm& form) {
