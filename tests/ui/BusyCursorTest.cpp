@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCursor>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSettings>
@@ -35,16 +36,22 @@ std::atomic<bool> on{false};
 std::thread::id windowThread;
 int shapes[kMost];
 std::atomic<int> count{0};
+// The window's paints since the last dialog closed, and their number at the first large block
+// or write: -1 before it.
+std::atomic<int> paints{0};
+std::atomic<int> paintsBeforeWork{-1};
 
 void Start() {
   windowThread = std::this_thread::get_id();
   count = 0;
+  paintsBeforeWork = -1;
   on = true;
 }
 
 void Note(std::size_t size) {
   if (!on || size < kLarge || std::this_thread::get_id() != windowThread) return;
   const int at = count++;
+  if (at == 0) paintsBeforeWork = paints.load();
   if (at >= kMost) return;
   const QCursor* shown = QGuiApplication::overrideCursor();
   shapes[at] = shown ? shown->shape() : -1;
@@ -59,6 +66,25 @@ QList<int> Stop() {
 }
 
 [[gnu::noinline]] void Release(void* block) noexcept { std::free(block); }
+
+// Counts the paints of one window, from zero again each time a dialog hides.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  PaintCounter(const PaintCounter&) = delete;
+  PaintCounter& operator=(const PaintCounter&) = delete;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::Hide && qobject_cast<QDialog*>(target)) paints = 0;
+    if (event->type() == QEvent::Paint && target == window_) ++paints;
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
 
 }  // namespace watch
 
@@ -191,6 +217,32 @@ class BusyCursorTest : public QObject {
       QCOMPARE(last.kind, SeenDialog::Box);
       QCOMPARE(last.text, box.contains("%1") ? box.arg(Path(qPrintable(name))) : box);
     }
+  }
+
+  // The window is drawn after the dialog closes and before the file is read or written, so
+  // no piece of the dialog stays on it while the work runs.
+  void windowDrawnBeforeTheFileWork_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("load") << false << "large.cfg";
+    QTest::newRow("save") << true << "drawn.cfg";
+  }
+  void windowDrawnBeforeTheFileWork() {
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+    if (save) QVERIFY(form->Memo1->SetText(Lines("a = 1\r\n", kLines)));
+    form->Memo1->SetCapacity(kCapacity);
+    const watch::PaintCounter counter(ui::qt::Widget(*form));
+
+    DialogDriver driver;
+    driver.Choose(Path(qPrintable(name)));
+    watch::Start();
+    (save ? form->Button2 : form->Button1)->Click();
+    const QList<int> shapes = watch::Stop();
+    QVERIFY2(driver.Mismatches().isEmpty(), qPrintable(driver.Mismatches().join("; ")));
+    QVERIFY(driver.Done());
+    QVERIFY(!shapes.isEmpty());
+    QVERIFY(watch::paintsBeforeWork > 0);
   }
 
   // One inside another gives back the outer one, and the usual pointer after both.

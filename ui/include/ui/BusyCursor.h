@@ -1,7 +1,8 @@
 #pragma once
 
 // Shows the busy pointer while it lives, over every window of the program, and the pointer
-// shown before at its end, on every path. Made on the thread that runs the windows.
+// shown before at its end, on every path. Made on the thread that runs the windows, which it
+// draws at once: what a closed dialog left on them goes before the long work starts.
 class TBusyCursor {
  public:
   TBusyCursor();
