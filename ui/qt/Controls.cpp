@@ -1,8 +1,11 @@
+#include <qdrawutil.h>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -10,6 +13,7 @@
 #include "TextArea.h"
 #include "common/BackEnd.h"
 #include "ui/StdControls.h"
+#include "ui/qt/GroupBoxWidget.h"
 #include "ui/qt/Peer.h"
 
 using ui::detail::Peer;
@@ -42,7 +46,57 @@ ui::qt::TextArea* Memo(const TMemo& memo) { return WidgetAs<ui::qt::TextArea>(me
 
 }  // namespace
 
-TGroupBox::TGroupBox() : TWinControl(ui::detail::PeerPtr(new Peer(new QGroupBox))) {}
+namespace ui::qt {
+
+namespace {
+
+// The caption starts this far in from the frame's left edge, and the line stops this far
+// short of it on either side.
+constexpr int kCaptionIndent = 8;
+constexpr int kCaptionGap = 2;
+// An etched line: a dark line with a light one beside it.
+constexpr int kFrameLineWidth = 2;
+
+constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
+
+}  // namespace
+
+QRect GroupBoxWidget::CaptionRect() const {
+  if (title().isEmpty()) return {};
+  const QRect room(kCaptionIndent, 0, qMax(0, width() - 2 * kCaptionIndent),
+                   fontMetrics().height());
+  return style()->itemTextRect(fontMetrics(), room, kCaptionFlags, isEnabled(), title());
+}
+
+QRect GroupBoxWidget::FrameRect() const {
+  // The top line through the caption's vertical middle.
+  const int top = title().isEmpty() ? 0 : (fontMetrics().height() - kFrameLineWidth) / 2;
+  return rect().adjusted(0, top, 0, 0);
+}
+
+QRect GroupBoxWidget::InnerRect() const {
+  return FrameRect().adjusted(kFrameLineWidth, kFrameLineWidth, -kFrameLineWidth, -kFrameLineWidth);
+}
+
+// The palette's shadow and light colours, as the style's own etched frames use, so the
+// frame follows light and dark palettes.
+void GroupBoxWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect caption = CaptionRect();
+  painter.save();
+  if (!caption.isEmpty())
+    painter.setClipRegion(
+        QRegion(rect()).subtracted(QRegion(caption.adjusted(-kCaptionGap, 0, kCaptionGap, 0))));
+  qDrawShadeRect(&painter, FrameRect(), palette(), true, 1, 0);
+  painter.restore();
+  if (!caption.isEmpty())
+    style()->drawItemText(&painter, caption, kCaptionFlags, palette(), isEnabled(), title(),
+                          QPalette::WindowText);
+}
+
+}  // namespace ui::qt
+
+TGroupBox::TGroupBox() : TWinControl(ui::detail::PeerPtr(new Peer(new ui::qt::GroupBoxWidget))) {}
 
 std::string TGroupBox::Caption() const { return FromQString(WidgetAs<QGroupBox>(*this)->title()); }
 

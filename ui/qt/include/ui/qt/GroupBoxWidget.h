@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QRect>
+
+namespace ui::qt {
+
+// A group box whose frame's top line runs through the middle of its caption, as the stored
+// layout expects: controls placed 16 pixels down sit inside the frame, not across its line.
+class GroupBoxWidget : public QGroupBox {
+ public:
+  // Where the caption is drawn, in the widget's pixels.
+  QRect CaptionRect() const;
+  // The rectangle the frame's outer line is painted on.
+  QRect FrameRect() const;
+  // Inside the frame's lines: where the controls belong.
+  QRect InnerRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace ui::qt
