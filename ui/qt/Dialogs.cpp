@@ -1,15 +1,25 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSplitter>
 #include <QStringList>
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -99,6 +109,56 @@ class FileDialog : public QFileDialog {
   QString typed_;
 };
 
+// Characters of a name the list shows in full.
+constexpr int kNameCharacters = 40;
+
+// Room for a column's title and its widest usual text, with the cell's margins.
+int ColumnWidth(const QHeaderView& header, int column, const QString& widest) {
+  const int margin = 2 * (header.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  return std::max(header.sectionSizeHint(column),
+                  header.fontMetrics().horizontalAdvance(widest) + margin);
+}
+
+// The toolkit opens its dialog at a fixed size that cuts names and dates short. The detail
+// list's columns are sized for a name of 40 average characters, its icon, a size and a date,
+// and the dialog for those columns beside the sidebar, as far as the screen has room.
+void FitToRead(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>("treeView");
+  auto* splitter = dialog.findChild<QSplitter*>("splitter");
+  auto* sidebar = dialog.findChild<QWidget*>("sidebar");
+  if (!view || !splitter || !sidebar) return;
+  dialog.setViewMode(QFileDialog::Detail);
+  QHeaderView& header = *view->header();
+  const QFontMetrics metrics(view->font());
+  const QLocale locale = QLocale::system();
+  const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  // The view draws its icons at the style's small size unless it was given one.
+  const int icon = view->iconSize().isValid()
+                       ? view->iconSize().width()
+                       : view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+  const int name = kNameCharacters * metrics.averageCharWidth() + icon + 3 * margin;
+  header.resizeSection(0, std::max(name, header.sectionSizeHint(0)));
+  // The widest a size grows before it takes the next unit.
+  header.resizeSection(1, ColumnWidth(header, 1, locale.formattedDataSize(1073731174LL)));
+  header.resizeSection(2, ColumnWidth(header, 2, QFileDialog::tr("Folder")));
+  header.resizeSection(
+      3, ColumnWidth(header, 3,
+                     locale.toString(QDateTime(QDate(2026, 12, 28), QTime(22, 58, 58)),
+                                     QLocale::ShortFormat)));
+
+  const int sidebarWidth = std::max(sidebar->sizeHint().width(), splitter->sizes().value(0));
+  const int listWidth = header.length() + 2 * view->frameWidth() +
+                        view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  splitter->setSizes({sidebarWidth, listWidth});
+  const QMargins frame = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+  QSize wanted(frame.left() + sidebarWidth + splitter->handleWidth() + listWidth + frame.right(),
+               std::max(dialog.sizeHint().height(), 30 * metrics.lineSpacing()));
+  const QScreen* screen = dialog.parentWidget() ? dialog.parentWidget()->screen() : dialog.screen();
+  if (screen) wanted = wanted.boundedTo(screen->availableGeometry().size());
+  // The dialog's own minimum still holds: it lays out nothing smaller.
+  dialog.resize(wanted.expandedTo(dialog.minimumSizeHint()).expandedTo(dialog.minimumSize()));
+}
+
 bool Run(TOpenDialog& settings, bool save) {
   // Made before the dialog, which uses it until it goes.
   KindIconProvider icons;
@@ -119,6 +179,7 @@ bool Run(TOpenDialog& settings, bool save) {
   const QString extension = Extension(settings.DefaultExt);
   if (save) dialog.setDefaultSuffix(extension);
   if (!settings.FileName.empty()) dialog.selectFile(QFile::decodeName(settings.FileName.c_str()));
+  FitToRead(dialog);
 
   if (dialog.exec() != QDialog::Accepted) return false;
   QString chosen = dialog.Chosen();
