@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 
 #include "FormFixture.h"
@@ -25,7 +26,7 @@ struct ShownDialog {
   int columnsLength = 0, viewportWidth = 0;
   int averageCharWidth = 0, iconWidth = 0;
   QString sizeText, dateText;
-  int sizeTextWidth = 0, dateTextWidth = 0;
+  int nameTextWidth = 0, sizeTextWidth = 0, dateTextWidth = 0;
 };
 
 class FileDialogSizeTest : public QObject {
@@ -63,6 +64,9 @@ class FileDialogSizeTest : public QObject {
         shown.sizeText = QLocale::system().formattedDataSize(1073731174LL);
         shown.dateText = QLocale::system().toString(
             QDateTime(QDate(2026, 12, 28), QTime(22, 58, 58)), QLocale::ShortFormat);
+        // A name of 40 characters as a user writes one.
+        shown.nameTextWidth =
+            metrics.horizontalAdvance(QString("server-settings-for-the-second-site1.cfg"));
         shown.sizeTextWidth = metrics.horizontalAdvance(shown.sizeText);
         shown.dateTextWidth = metrics.horizontalAdvance(shown.dateText);
       }
@@ -102,10 +106,12 @@ class FileDialogSizeTest : public QObject {
     QVERIFY(shown.detailView);
 
     // The columns hold what they show, and the list shows them all without scrolling.
-    QVERIFY2(shown.nameColumn >= 40 * shown.averageCharWidth + shown.iconWidth,
-             qPrintable(QString("name column %1 for characters %2 wide")
+    QVERIFY2(shown.nameColumn >=
+                 std::max(40 * shown.averageCharWidth, shown.nameTextWidth) + shown.iconWidth,
+             qPrintable(QString("name column %1 for characters %2 wide and %3 for a name")
                             .arg(shown.nameColumn)
-                            .arg(shown.averageCharWidth)));
+                            .arg(shown.averageCharWidth)
+                            .arg(shown.nameTextWidth)));
     QVERIFY2(shown.sizeColumn > shown.sizeTextWidth, qPrintable(shown.sizeText));
     QVERIFY2(shown.dateColumn > shown.dateTextWidth, qPrintable(shown.dateText));
     // On a screen too narrow for them, the dialog takes the screen's whole free width.

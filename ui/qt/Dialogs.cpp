@@ -109,14 +109,21 @@ class FileDialog : public QFileDialog {
   QString typed_;
 };
 
-// Characters of a name the list shows in full.
+// Characters of a name the list shows in full, and such a name: the font's average
+// character is narrower than most letters and digits.
 constexpr int kNameCharacters = 40;
+constexpr char kLongName[] = "abcdefghijklmnopqrstuvwxyz0123456789.cfg";
 
-// Room for a column's title and its widest usual text, with the cell's margins.
+// The cell's margins, and a character more: the view cuts a text that only just fits.
+int CellPadding(const QWidget& view) {
+  return 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) +
+         view.fontMetrics().averageCharWidth();
+}
+
+// Room for a column's title and its widest usual text.
 int ColumnWidth(const QHeaderView& header, int column, const QString& widest) {
-  const int margin = 2 * (header.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
   return std::max(header.sectionSizeHint(column),
-                  header.fontMetrics().horizontalAdvance(widest) + margin);
+                  header.fontMetrics().horizontalAdvance(widest) + CellPadding(header));
 }
 
 // The toolkit opens its dialog at a fixed size that cuts names and dates short. The detail
@@ -131,12 +138,13 @@ void FitToRead(QFileDialog& dialog) {
   QHeaderView& header = *view->header();
   const QFontMetrics metrics(view->font());
   const QLocale locale = QLocale::system();
-  const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
   // The view draws its icons at the style's small size unless it was given one.
   const int icon = view->iconSize().isValid()
                        ? view->iconSize().width()
                        : view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
-  const int name = kNameCharacters * metrics.averageCharWidth() + icon + 3 * margin;
+  const int name = std::max(kNameCharacters * metrics.averageCharWidth(),
+                            metrics.horizontalAdvance(QLatin1String(kLongName))) +
+                   icon + 2 * CellPadding(*view);
   header.resizeSection(0, std::max(name, header.sectionSizeHint(0)));
   // The widest a size grows before it takes the next unit.
   header.resizeSection(1, ColumnWidth(header, 1, locale.formattedDataSize(1073731174LL)));
