@@ -137,6 +137,27 @@ void OrderChildren(const TWinControl& container) {
   }
 }
 
+// The window's frame and the work area of the monitor that `which` picks (MONITOR_DEFAULTTO...);
+// false when either cannot be read.
+bool FrameAndWorkArea(HWND hwnd, DWORD which, RECT& frame, RECT& area) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!hwnd || !GetWindowRect(hwnd, &frame) ||
+      !GetMonitorInfoA(MonitorFromWindow(hwnd, which), &monitor)) {
+    return false;
+  }
+  area = monitor.rcWork;
+  return true;
+}
+
+// Moves the frame's top-left corner to (left, top), keeping the stored place in step.
+void MoveFrame(TForm& form, int left, int top) {
+  form.peer().left = Unscale(left);
+  form.peer().top = Unscale(top);
+  SetWindowPos(form.peer().hwnd, nullptr, left, top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 namespace ui::win32 {
@@ -212,40 +233,22 @@ void ApplyFrame(TForm& form, int clientWidth, int clientHeight) {
 
 // The whole window, frame included, in the middle of its monitor's work area.
 void CentreOnScreen(TForm& form) {
-  const HWND hwnd = form.peer().hwnd;
   RECT frame;
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  if (!hwnd || !GetWindowRect(hwnd, &frame) ||
-      !GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
-    return;
-  }
-  const RECT& area = monitor.rcWork;
-  const int left = area.left + ((area.right - area.left) - (frame.right - frame.left)) / 2;
-  const int top = area.top + ((area.bottom - area.top) - (frame.bottom - frame.top)) / 2;
-  form.peer().left = Unscale(left);
-  form.peer().top = Unscale(top);
-  SetWindowPos(hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT area;
+  if (!FrameAndWorkArea(form.peer().hwnd, MONITOR_DEFAULTTOPRIMARY, frame, area)) return;
+  MoveFrame(form, area.left + ((area.right - area.left) - (frame.right - frame.left)) / 2,
+            area.top + ((area.bottom - area.top) - (frame.bottom - frame.top)) / 2);
 }
 
 // The monitor nearest the window holds it; the stored place is kept where it already does.
 void KeepOnScreen(TForm& form) {
-  const HWND hwnd = form.peer().hwnd;
   RECT frame;
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  if (!hwnd || !GetWindowRect(hwnd, &frame) ||
-      !GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
-    return;
-  }
-  const RECT& area = monitor.rcWork;
+  RECT area;
+  if (!FrameAndWorkArea(form.peer().hwnd, MONITOR_DEFAULTTONEAREST, frame, area)) return;
   const ui::ScreenPoint at =
       ui::FitOnScreen({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top},
                       {area.left, area.top, area.right - area.left, area.bottom - area.top});
-  if (at == ui::ScreenPoint{frame.left, frame.top}) return;
-  form.peer().left = Unscale(at.left);
-  form.peer().top = Unscale(at.top);
-  SetWindowPos(hwnd, nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (at != ui::ScreenPoint{frame.left, frame.top}) MoveFrame(form, at.left, at.top);
 }
 
 void RunMainForm(TForm& form) {
