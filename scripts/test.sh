@@ -9,13 +9,29 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
+# With TARNWICK_TEST_TIMES=FOLDER, every test program also writes its functions' times there,
+# a folder per build, and the slowest are listed at the end of each build's tests.
+times() {
+  if [ -n "${TARNWICK_TEST_TIMES:-}" ]; then
+    mkdir -p "$TARNWICK_TEST_TIMES/$1"
+    echo "TARNWICK_TEST_TIMES=$TARNWICK_TEST_TIMES/$1 GTEST_OUTPUT=xml:$TARNWICK_TEST_TIMES/$1/"
+  fi
+}
+slowest() {
+  if [ -n "${TARNWICK_TEST_TIMES:-}" ]; then
+    echo "The slowest test functions ($1):"
+    python3 tests/slowest.py "$TARNWICK_TEST_TIMES/$1" 5
+  fi
+}
+
 echo "== Build and test"
 # Every warning is an error here; the benchmarks are built too, so that they keep building.
 options=(-DTARNWICK_TESTS=ON -DTARNWICK_WERROR=ON)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" \
   -DTARNWICK_BENCHMARKS=ON >/dev/null
 cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+env $(times plain) ctest --test-dir build/test --output-on-failure -j "$jobs"
+slowest plain
 
 echo "== Build and test with sanitizers"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON \
@@ -23,7 +39,8 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITI
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+  env $(times sanitize) ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+slowest sanitize
 
 echo "== Build, check, install and remove the Debian package"
 cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCHMARKS=OFF \

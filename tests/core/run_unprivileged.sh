@@ -10,4 +10,5 @@ copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 cp "$program" "$copy/"
 chmod 755 "$copy" "$copy/$(basename "$program")"
-setpriv --reuid=65534 --regid=65534 --clear-groups "$copy/$(basename "$program")" "$@"
+# The times of a timed run go to a folder that this user may not write.
+env -u GTEST_OUTPUT setpriv --reuid=65534 --regid=65534 --clear-groups "$copy/$(basename "$program")" "$@"

@@ -6,6 +6,7 @@
 
 #include "CharacterIndex.h"
 #include "InputText.h"
+#include "TestTimes.h"
 
 using textbuf::Offset;
 using ui::qt::CharacterIndex;
@@ -92,5 +93,5 @@ class CharacterIndexTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(CharacterIndexTest)
+TARNWICK_GUILESS_TEST_MAIN(CharacterIndexTest)
 #include "CharacterIndexTest.moc"

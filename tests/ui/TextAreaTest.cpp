@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTimes.h"
 #include "TextArea.h"
 
 using ui::qt::TextArea;
@@ -823,5 +824,5 @@ class TextAreaTest : public QObject {
   }
 };
 
-QTEST_MAIN(TextAreaTest)
+TARNWICK_WIDGET_TEST_MAIN(TextAreaTest)
 #include "TextAreaTest.moc"
