@@ -62,12 +62,14 @@ int OpenRuntimeFolder() {
   return OpenOwnFolder(own);
 }
 
-// Takes the lock of the open file `file`, waiting for its holder up to `patience`.
-bool Take(int file, std::chrono::milliseconds patience) {
+// Takes the lock of the open file `file`, waiting for its holder up to `patience`; `busy`
+// tells whether it found a holder.
+bool Take(int file, std::chrono::milliseconds patience, bool& busy) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     if (::flock(file, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (errno == EWOULDBLOCK) busy = true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -89,7 +91,8 @@ NamedLock::NamedLock(std::string_view name, std::chrono::milliseconds patience) 
         ::openat(folder, FileName(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     ::close(folder);
     struct stat info {};
-    if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && Take(file, patience))
+    if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) &&
+        Take(file, patience, busy_))
       handle_ = file;
     else if (file >= 0)
       ::close(file);

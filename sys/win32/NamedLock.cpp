@@ -38,18 +38,37 @@ DWORD WaitTime(std::chrono::milliseconds patience) {
   return static_cast<DWORD>(std::min<long long>(patience.count(), INFINITE - 1));
 }
 
-// Whether the user `user` (a security identifier's text) owns the object `handle`.
-bool OwnedBy(HANDLE handle, const std::string& user) {
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(handle, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-    return false;
+// The security identifier `sid` as text ("S-1-5-..."); empty when it cannot be read.
+std::string SidText(PSID sid) {
   char* text = nullptr;
-  const bool owned = owner && ::ConvertSidToStringSidA(owner, &text) && user == text;
+  if (!sid || !::ConvertSidToStringSidA(sid, &text)) return {};
+  std::string id = text;
   ::LocalFree(text);
+  return id;
+}
+
+// Whether the object `handle` is the user's alone, as OwnMutex makes it: the user owns it,
+// and its rights, inherited from nowhere, are one entry that lets the user alone in. Anything
+// else, or security that cannot be read, is someone else's: where the system lets any owner be
+// named (Wine does), an owner of the user's alone proves nothing.
+bool UsersAlone(HANDLE handle, const std::string& user) {
+  PSID owner = nullptr;
+  PACL rights = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle, SE_KERNEL_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &rights, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  void* entry = nullptr;
+  const bool alone = SidText(owner) == user && rights && rights->AceCount == 1 &&
+                     ::GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                     (control & SE_DACL_PROTECTED) && ::GetAce(rights, 0, &entry) &&
+                     static_cast<ACE_HEADER*>(entry)->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                     SidText(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart) == user;
   ::LocalFree(descriptor);
-  return owned;
+  return alone;
 }
 
 // The user's mutex of that name, made when missing: owned by the user, who alone may use it.
@@ -70,7 +89,7 @@ HANDLE OwnMutex(const std::string& objectName) {
   // A mutex that was there already keeps the rights its maker gave it.
   const bool existed = mutex && ::GetLastError() == ERROR_ALREADY_EXISTS;
   ::LocalFree(descriptor);
-  if (existed && !OwnedBy(mutex, user)) {
+  if (existed && !UsersAlone(mutex, user)) {
     ::CloseHandle(mutex);
     return nullptr;
   }
@@ -82,16 +101,20 @@ HANDLE OwnMutex(const std::string& objectName) {
 NamedLock::NamedLock(std::string_view name, std::chrono::milliseconds patience) {
   const DWORD error = ::GetLastError();
   const std::string objectName = ObjectName(name);
-  if (!tHeld.contains(objectName)) {
-    if (HANDLE mutex = OwnMutex(objectName)) {
-      // An abandoned mutex was held by a thread that ended: it is free now, and ours.
-      const DWORD waited = ::WaitForSingleObject(mutex, WaitTime(patience));
-      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-        handle_ = reinterpret_cast<std::intptr_t>(mutex);
-        tHeld.emplace(objectName, mutex);
-      } else {
-        ::CloseHandle(mutex);
-      }
+  if (tHeld.contains(objectName)) {
+    busy_ = true;
+  } else if (HANDLE mutex = OwnMutex(objectName)) {
+    // An abandoned mutex was held by a thread that ended: it is free now, and ours.
+    DWORD waited = ::WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_TIMEOUT) {
+      busy_ = true;
+      if (patience.count() > 0) waited = ::WaitForSingleObject(mutex, WaitTime(patience));
+    }
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+      handle_ = reinterpret_cast<std::intptr_t>(mutex);
+      tHeld.emplace(objectName, mutex);
+    } else {
+      ::CloseHandle(mutex);
     }
   }
   // Waiting is not a failure of the caller's: its last error stays as it was.

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,8 +84,11 @@ TEST_F(NamedLock, IsHeldByOneAtATime) {
   ASSERT_TRUE(first.Held());
   const sys::NamedLock second(Name("one"), 0ms);
   EXPECT_FALSE(second.Held());
+  // Held by the user: the one case that is waited for.
+  EXPECT_TRUE(second.WasBusy());
   const sys::NamedLock other(Name("other"), 0ms);
   EXPECT_TRUE(other.Held());
+  EXPECT_FALSE(other.WasBusy());
 }
 
 TEST_F(NamedLock, AWaiterTakesItWhenReleased) {
@@ -274,16 +276,6 @@ TEST(NamedLockFolder, IsAFolderThatOnlyTheUserCanChange) {
   }
 }
 
-// Takes the lock with an hour's patience in a thread of its own: whether it was held, or
-// nothing when it is still waiting after a minute, which only a holder of it could make it do.
-std::optional<bool> HeldWithoutWaiting(const std::string& name) {
-  auto held = std::make_shared<std::promise<bool>>();
-  std::future<bool> result = held->get_future();
-  std::thread([name, held] { held->set_value(sys::NamedLock(name, 1h).Held()); }).detach();
-  if (result.wait_for(60s) != std::future_status::ready) return std::nullopt;
-  return result.get();
-}
-
 // Runs `squat` in a process of the user "nobody" that lives until the test ends.
 class Squatter {
  public:
@@ -364,7 +356,11 @@ TEST(NamedLockSquat, AnotherUsersHoldIsNeverWaitedFor) {
     const std::string name = Name("squat");
     const Squatter squatter([&] { return c.squat(folders, name); });
     ASSERT_TRUE(squatter.Squatting()) << c.what;
-    EXPECT_EQ(HeldWithoutWaiting(name), std::optional<bool>(c.held)) << c.what;
+    // No patience is needed to tell: a lock that someone else can hold would be busy, and
+    // would be waited for with any.
+    const sys::NamedLock lock(name, 0ms);
+    EXPECT_EQ(lock.Held(), c.held) << c.what;
+    EXPECT_FALSE(lock.WasBusy()) << c.what;
   }
 }
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -262,34 +261,47 @@ TEST(NamedLock, IsAMutexOfTheUsersAlone) {
   EXPECT_EQ(security, "O:" + user + "D:P(A;;0x1f0001;;;" + user + ")");
 }
 
-// Takes the lock with an hour's patience in a thread of its own: whether it was held, or
-// nothing when it is still waiting after a minute, which only a holder of it could make it do.
-std::optional<bool> HeldWithoutWaiting(const std::string& name) {
-  auto held = std::make_shared<std::promise<bool>>();
-  std::future<bool> result = held->get_future();
-  std::thread([name, held] { held->set_value(sys::NamedLock(name, 1h).Held()); }).detach();
-  if (result.wait_for(60s) != std::future_status::ready) return std::nullopt;
-  return result.get();
+// Tries the lock in another thread than the squatter's: what it found. A lock that is not
+// held and was not busy gave the name up without waiting, whatever its patience.
+struct Tried {
+  bool held = false;
+  bool busy = false;
+};
+Tried TriedElsewhere(const std::string& name, std::chrono::milliseconds patience) {
+  Tried tried;
+  std::thread([&] {
+    const sys::NamedLock lock(name, patience);
+    tried = {lock.Held(), lock.WasBusy()};
+  }).join();
+  return tried;
 }
 
-// A name taken first by a mutex that the user may not open, by one that someone else owns,
-// or by another kind of object, is never waited for: no lock is taken.
+// A name taken first by a mutex that the user may not open, by one that someone else owns, by
+// one of the user's that others may use too, or by another kind of object, is never waited
+// for: no lock is taken. Each case has a name of its own, so no case meets another's leftover.
 TEST(NamedLock, SomeoneElsesNameIsNeverWaitedFor) {
+  const std::string user = sys::CurrentUserId();
   struct Case {
     const char* what;
-    const char* rights;  // of the object in the name's place
+    std::string rights;  // of the object in the name's place
     bool mutex;          // or an event
   };
   const Case cases[] = {
       {"a mutex that grants the user nothing", "D:P", true},
       {"a mutex that the administrators own, open to everyone", "O:BAD:P(A;;GA;;;WD)", true},
+      {"a mutex of the user's, open to everyone", "O:" + user + "D:P(A;;GA;;;WD)", true},
+      {"a mutex of the user's that others may use too",
+       "O:" + user + "D:P(A;;0x1f0001;;;" + user + ")(A;;0x1f0001;;;WD)", true},
+      {"a mutex of the user's whose rights may be inherited",
+       "O:" + user + "D:(A;;0x1f0001;;;" + user + ")", true},
       {"an event", "D:P(A;;GA;;;WD)", false},
   };
+  int number = 0;
   for (const Case& c : cases) {
-    const std::string name = Name("squat");
+    const std::string name = Name("squat") + "-" + std::to_string(number++);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(c.rights, SDDL_REVISION_1,
-                                                                       &descriptor, nullptr))
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        c.rights.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
         << c.what;
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     const std::string objectName = "Local\\" + name;
@@ -301,9 +313,24 @@ TEST(NamedLock, SomeoneElsesNameIsNeverWaitedFor) {
       std::printf("skipped, the system refuses to make it (%lu): %s\n", ::GetLastError(), c.what);
       continue;
     }
-    EXPECT_EQ(HeldWithoutWaiting(name), std::optional<bool>(false)) << c.what;
+    ASSERT_NE(::GetLastError(), DWORD{ERROR_ALREADY_EXISTS}) << c.what;
+    // No patience is needed to tell: a lock that took the name for the user's own finds it
+    // busy, and would wait for it with any.
+    const Tried tried = TriedElsewhere(name, 0ms);
+    EXPECT_FALSE(tried.held) << c.what;
+    EXPECT_FALSE(tried.busy) << c.what;
     ::CloseHandle(squat);
   }
+}
+
+// The user's own lock, held by another thread, is busy: the check above can tell.
+TEST(NamedLock, TheUsersOwnHeldLockIsBusy) {
+  const sys::NamedLock held(Name("busy"), 0ms);
+  ASSERT_TRUE(held.Held());
+  const Tried tried = TriedElsewhere(Name("busy"), 0ms);
+  EXPECT_FALSE(tried.held);
+  EXPECT_TRUE(tried.busy);
+  EXPECT_FALSE(sys::NamedLock(Name("free"), 0ms).WasBusy());
 }
 
 }  // namespace

@@ -27,11 +27,15 @@ class NamedLock {
   ~NamedLock();
 
   bool Held() const { return handle_ != kNone; }
+  // Whether the lock was the user's own and held when first tried: the one case in which it
+  // waits. A name that cannot be the user's is given up at once, and was never busy.
+  bool WasBusy() const { return busy_; }
 
  private:
   static constexpr std::intptr_t kNone = -1;
   // The locked file on Linux, the mutex's HANDLE on Windows; kNone when not held.
   std::intptr_t handle_ = kNone;
+  bool busy_ = false;
 };
 
 #ifndef _WIN32
