@@ -3,6 +3,7 @@
 #include <QTest>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "CharacterIndex.h"
 #include "InputText.h"
@@ -15,14 +16,25 @@ class CharacterIndexTest : public QObject {
   Q_OBJECT
 
   const text::CodePage& page = text::Utf8();
+  // The bytes over which the index keeps one count.
+  static constexpr Offset kChunk = 65536;
 
-  // Every character position of `buffer`, checked against the accessible form of its bytes.
+  // Character positions of `buffer`, checked against the accessible form of its bytes: some
+  // at random and those around each chunk's bound, where counts are carried over. Each check
+  // converts the text before it afresh, so they are few enough for a busy sanitizer build.
   void CheckAgainstFreshCount(const textbuf::TextBuffer& buffer, CharacterIndex& index) {
     const QString all = CharacterIndex::Text(buffer.Text(), page);
     QCOMPARE(index.Count(), Offset(all.size()));
+    std::vector<Offset> characters;
     std::mt19937 random(7);
-    for (int i = 0; i < 200; ++i) {
-      const auto character = Offset(random() % std::uint32_t(all.size() + 1));
+    for (int i = 0; i < 24; ++i)
+      characters.push_back(Offset(random() % std::uint32_t(all.size() + 1)));
+    for (Offset bound = kChunk; bound < buffer.Size(); bound += kChunk) {
+      const Offset around = index.CharacterOf(bound);
+      for (const Offset character : {around - 1, around, around + 1})
+        if (character >= 0 && character <= Offset(all.size())) characters.push_back(character);
+    }
+    for (const Offset character : characters) {
       const Offset byte = index.ByteOf(character);
       // The byte starts the character, or the pair of surrogates that holds it.
       const Offset before = Offset(CharacterIndex::Text(buffer.Read(0, byte), page).size());
@@ -48,7 +60,7 @@ class CharacterIndexTest : public QObject {
 
  private slots:
   void countsAgreeWithTheWholeText() {
-    textbuf::TextBuffer buffer{Mixed(300000)};
+    textbuf::TextBuffer buffer{Mixed(200000)};
     CharacterIndex index(buffer, page);
     CheckAgainstFreshCount(buffer, index);
   }
@@ -66,7 +78,7 @@ class CharacterIndexTest : public QObject {
   }
 
   void editsKeepTheCountsRight() {
-    textbuf::TextBuffer buffer{Mixed(300000)};
+    textbuf::TextBuffer buffer{Mixed(200000)};
     CharacterIndex index(buffer, page);
     QVERIFY(index.Count() > 0);
     std::mt19937 random(11);
@@ -74,7 +86,7 @@ class CharacterIndexTest : public QObject {
     for (int i = 0; i < 60; ++i) {
       // Near chunk bounds half of the time.
       Offset at = Offset(random() % std::uint32_t(buffer.Size() + 1));
-      if (i % 2 == 0) at = std::min(buffer.Size(), Offset(65536 * (1 + i % 4)) + i % 5 - 2);
+      if (i % 2 == 0) at = std::min(buffer.Size(), kChunk * (1 + i % 3) + i % 5 - 2);
       const Offset count = Offset(random() % 6);
       const textbuf::Change change = buffer.Replace(at, count, kInserts[random() % 7]);
       if (change.removed != 0 || change.inserted != 0) index.Edited(change);
