@@ -100,7 +100,7 @@ for entry in "${cases[@]}"; do
   prepare=${entry#*|}
 
   # A home and a working folder of its own, so that every file it could write is watched.
-  rm -rf "$work/home" "$work/files" "$work/out.log"
+  rm -rf "${work:?}/home" "${work:?}/files" "${work:?}/out.log"
   mkdir "$work/home"
   files=$work/files
   mkdir "$files"
