@@ -128,7 +128,7 @@ for entry in "${cases[@]}"; do
   [ "$status" -eq 1 ] || fail "$name: exit status $status after the display went"
   grep -q "The X11 connection broke" "$work/out.log" ||
     fail "$name: the program ended without noticing the display went"
-  if grep -q "Sanitizer" "$work/out.log"; then fail "$name: a sanitizer reported a fault"; fi
+  if grep -qE "Sanitizer|runtime error:" "$work/out.log"; then fail "$name: a sanitizer reported a fault"; fi
   touched=$(find "$files" "$work/home" "$XDG_RUNTIME_DIR" -newer "$work/before-loss" -o \
     -cnewer "$work/before-loss")
   [ -z "$touched" ] || fail "$name: files touched after the display went: $touched"
