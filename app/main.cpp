@@ -5,6 +5,7 @@
 #include "ui/Application.h"
 
 int main() {
+  int status = 0;
   try {
     Application->Initialize();
     Application->SetTitle("Tarnwick");
@@ -14,7 +15,10 @@ int main() {
     // Only a damaged build gets here: its window description cannot be read.
     Application->ShowException(failure);
     Application->Shutdown();
-    return 1;
+    status = 1;
   }
-  return 0;
+  // Here, not in a static destructor: an exit from inside the event loop never gets here.
+  delete Application;
+  Application = nullptr;
+  return status;
 }

@@ -8,7 +8,8 @@
 #   says more first;
 # - isolate_session, a private runtime folder and no platform choice inherited from outside;
 # - start_x_session [bare], a virtual X server on a free display with a small window manager
-#   (bare: none, and a server kept up between clients), logged in $work; it exports DISPLAY.
+#   (bare: none, and a server kept up between clients), logged in $work; it exports DISPLAY
+#   and sets x_server to the server's pid.
 work=$(mktemp -d)
 pids=()
 on_exit=()
@@ -42,7 +43,8 @@ start_x_session() {
   [ "$bare" != bare ] || options=(-noreset)
   exec 3>"$work/display"
   Xvfb -displayfd 3 -nolisten tcp "${options[@]}" -screen 0 1024x768x24 2>"$work/xvfb.log" &
-  pids+=($!)
+  x_server=$!
+  pids+=("$x_server")
   exec 3>&-
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || fail "the virtual X server did not start: $(cat "$work/xvfb.log")"

@@ -2,13 +2,8 @@
 
 #include "common/BackEnd.h"
 
-namespace {
-
-TApplication gApplication;
-
-}  // namespace
-
-TApplication* Application = &gApplication;
+// Made before main and never destroyed by a static destructor (see Application.h).
+TApplication* Application = new TApplication;
 
 TApplication::TApplication() = default;
 

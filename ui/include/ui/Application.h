@@ -60,4 +60,8 @@ class TApplication : public TComponent {
   TForm* mainForm_ = nullptr;
 };
 
+// The program's application object. It is made before main and no static destructor ends
+// it: a toolkit may end the process from inside its event loop (Qt's X11 platform calls exit
+// when the display goes away), and forms destroyed by a static destructor would then outlive
+// the toolkit they belong to. The program's entry deletes it once Run has returned.
 extern TApplication* Application;
