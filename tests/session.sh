@@ -46,7 +46,7 @@ start_x_session() {
   x_server=$!
   pids+=("$x_server")
   exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  wait_until 30 test -s "$work/display" || true
   [ -s "$work/display" ] || fail "the virtual X server did not start: $(cat "$work/xvfb.log")"
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
@@ -54,4 +54,56 @@ start_x_session() {
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   pids+=($!)
   sleep 0.5
+}
+
+# Runs the command given until it succeeds, for at most $1 seconds. Waits are bounded by
+# time, not by a count of tries, so that a busy machine only makes them longer.
+wait_until() {
+  local limit=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$limit" ] || return 1
+    sleep 0.05
+  done
+}
+
+# Whether the program $app has ended: then no window of it will come.
+app_ended() { [ -n "${app:-}" ] && ! kill -0 "$app" 2>/dev/null; }
+
+# Prints the id of the visible window titled exactly Tarnwick once it is there; gives up when
+# the program has ended (a second copy ends at once) or after 40 seconds.
+wait_for_window() {
+  local id limit=$((SECONDS + 40))
+  while [ "$SECONDS" -lt "$limit" ]; do
+    id=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && echo "$id" && return 0
+    app_ended && return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# Prints the id of a visible window of the program $app other than its main window $window:
+# a dialog. Gives up when the program has ended or after 40 seconds.
+wait_for_dialog() {
+  local id limit=$((SECONDS + 40))
+  while [ "$SECONDS" -lt "$limit" ]; do
+    for id in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+      [ "$id" != "$window" ] && [ "$(xdotool getwindowname "$id" 2>/dev/null)" != Tarnwick ] &&
+        echo "$id" && return 0
+    done
+    app_ended && return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end. Runs in the caller's shell, not a subshell,
+# so that the caller can still collect the status with wait.
+wait_for_end() {
+  local limit=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ "$SECONDS" -lt "$limit" ] || return 1
+    sleep 0.05
+  done
 }

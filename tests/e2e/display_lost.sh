@@ -21,41 +21,6 @@ fail_details() {
   fi
 }
 
-# Prints the id of the visible window titled exactly Tarnwick once it is there.
-wait_for_window() {
-  local id
-  for _ in $(seq 200); do
-    if id=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n 1) && [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
-# Prints the id of a visible window of the program other than its main window: a dialog.
-wait_for_dialog() {
-  local id
-  for _ in $(seq 200); do
-    for id in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-      [ "$id" != "$window" ] && [ "$(xdotool getwindowname "$id" 2>/dev/null)" != Tarnwick ] &&
-        echo "$id" && return 0
-    done
-    sleep 0.05
-  done
-  return 1
-}
-
-# Waits up to $2 seconds for process $1 to end.
-wait_for_end() {
-  for _ in $(seq $(($2 * 20))); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 # Before the display goes: nothing more.
 prepare_idle() { :; }
 
@@ -71,13 +36,11 @@ prepare_saved() {
   xdotool key ctrl+a
   xdotool type --delay 20 saved
   xdotool key Return
-  for _ in $(seq 100); do [ -e "$files/saved.cfg" ] && break; sleep 0.05; done
+  wait_until 30 test -e "$files/saved.cfg" || true
   [ "$(od -An -c "$files/saved.cfg")" = "$(printf 'k = v' | od -An -c)" ] ||
     fail "saved bytes: $(od -An -c "$files/saved.cfg" 2>&1)"
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -qx "$dialog" || break
-    sleep 0.05
-  done
+  dialog_gone() { ! xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -qx "$dialog"; }
+  wait_until 30 dialog_gone || true
   sleep 0.5
 }
 

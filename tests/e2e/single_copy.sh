@@ -29,17 +29,11 @@ stays() {
   kill -0 "$1" 2>/dev/null
 }
 
-# Waits up to 10 seconds for process $1 to end and sets $status to its exit status.
+# Waits up to 30 seconds for process $1 to end and sets $status to its exit status.
 ends() {
-  for _ in $(seq 200); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      status=0
-      wait "$1" || status=$?
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
+  wait_for_end "$1" 30 || return 1
+  status=0
+  wait "$1" || status=$?
 }
 
 place "$program" a tarnwick
@@ -78,10 +72,8 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$work" "$work/other"
   start setpriv --reuid=65534 --regid=65534 --clear-groups "$work/other/tarnwick" 60
   theirs=$started
-  for _ in $(seq 200); do
-    [ "$(readlink "/proc/$theirs/exe")" = "$work/other/tarnwick" ] && break
-    sleep 0.05
-  done
+  runs_as_other() { [ "$(readlink "/proc/$theirs/exe")" = "$work/other/tarnwick" ]; }
+  wait_until 30 runs_as_other || true
   [ "$(stat -c %u "/proc/$theirs")" -eq 65534 ] || fail "the other user's program did not start"
   start "$work/a/tarnwick"
   stays "$started" || fail "another user's program named tarnwick kept it from starting"

@@ -15,28 +15,6 @@ fail_details() {
   fi
 }
 
-# Prints the id of the visible window titled exactly Tarnwick once it is there.
-wait_for_window() {
-  for _ in $(seq 200); do
-    if id=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n 1) && [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
-# Waits up to $2 seconds for process $1 to end. Runs in this shell, not a subshell, so that
-# the caller can still collect the status with wait.
-wait_for_end() {
-  for _ in $(seq $(($2 * 20))); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 isolate_session
 
 # Without a display the program says so plainly and ends: no crash.
@@ -50,17 +28,6 @@ done
 echo "ok - no display: clear message, status 1"
 
 start_x_session
-
-# Prints the id of a visible window of the program other than its main window: a dialog.
-wait_for_dialog() {
-  for _ in $(seq 200); do
-    for id in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-      [ "$id" != "$window" ] && [ "$(xdotool getwindowname "$id")" != Tarnwick ] && echo "$id" && return 0
-    done
-    sleep 0.05
-  done
-  return 1
-}
 
 # The file dialogs open in the folder the program was started in.
 files=$work/files
@@ -118,7 +85,7 @@ sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 20 out
 xdotool key Return
-for _ in $(seq 100); do [ -e "$files/out.cfg" ] && break; sleep 0.05; done
+wait_until 30 test -e "$files/out.cfg" || true
 [ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
   fail "saved bytes: $(od -An -c "$files/out.cfg" 2>&1)"
 echo "ok - loaded through the open dialog, saved through the save dialog, CR LF breaks"
@@ -143,7 +110,7 @@ save_and_compare() {
   xdotool key ctrl+a
   xdotool type --delay 20 "$1"
   xdotool key Return
-  for _ in $(seq 100); do [ -e "$files/$1.cfg" ] && break; sleep 0.05; done
+  wait_until 30 test -e "$files/$1.cfg" || true
   sleep 0.2
   [ "$(od -An -c "$files/$1.cfg")" = "$(printf '%b' "$2" | od -An -c)" ] ||
     fail "$1: saved bytes: $(od -An -c "$files/$1.cfg" 2>&1), expected: $(printf '%b' "$2" | od -An -c)"
