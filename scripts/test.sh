@@ -4,6 +4,11 @@
 # Debian package, the fuzzer, and the Windows program under Wine (TARNWICK_WINDOWS=0 leaves
 # that last stage out).
 set -euo pipefail
+# A timed run's folder (see below), from where the caller stands.
+if [ -n "${TARNWICK_TEST_TIMES:-}" ]; then
+  TARNWICK_TEST_TIMES=$(realpath -m "$TARNWICK_TEST_TIMES")
+  export TARNWICK_TEST_TIMES
+fi
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh

@@ -93,7 +93,18 @@ else
 fi
 
 echo "== Tests under Wine ($build)"
-ctest --test-dir "$build" --output-on-failure -j 2 --timeout 900
+# A timed run (TARNWICK_TEST_TIMES, see scripts/test.sh) lists the slowest functions here too.
+times=()
+if [ -n "${TARNWICK_TEST_TIMES:-}" ]; then
+  mkdir -p "$TARNWICK_TEST_TIMES/windows"
+  # A path with a drive letter: Wine's Z: is the root folder.
+  times=("GTEST_OUTPUT=xml:Z:$(realpath "$TARNWICK_TEST_TIMES")/windows/")
+fi
+env "${times[@]}" ctest --test-dir "$build" --output-on-failure -j 2 --timeout 900
+if [ -n "${TARNWICK_TEST_TIMES:-}" ]; then
+  echo "The slowest test functions (windows):"
+  python3 tests/slowest.py "$TARNWICK_TEST_TIMES/windows" 5
+fi
 
 echo "== The program under Wine and Xvfb"
 if [ "$runs32" = emulated ]; then

@@ -11,7 +11,11 @@ QT_FUNCTION_LIMIT = 60.0  # QTEST_FUNCTION_TIMEOUT, in seconds
 
 def cases(folder):
     for path in glob.glob(f"{folder}/*.xml"):
-        program = path.rsplit("/", 1)[-1].rsplit("-", 1)[0]
+        # Qt Test's reports are named PROGRAM[-SCALE]-PID.xml, GoogleTest's PROGRAM.xml.
+        program = path.rsplit("/", 1)[-1].removesuffix(".xml")
+        qt = program.rsplit("-", 1)[-1].isdigit()
+        if qt:
+            program = program.rsplit("-", 1)[0]
         try:
             root = ElementTree.parse(path).getroot()
         except ElementTree.ParseError:
@@ -19,15 +23,16 @@ def cases(folder):
         for case in root.iter("testcase"):
             seconds = float(case.get("time") or 0)
             name = f"{case.get('classname')}.{case.get('name')}"
-            yield seconds, program, name
+            yield seconds, program, name, qt
 
 
 def main():
     folder = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    # A GoogleTest program's limit is its whole run's (CTest's 1500 s); Qt's is per function.
-    for seconds, program, name in sorted(cases(folder), reverse=True)[:count]:
-        print(f"{seconds:8.2f} s  {seconds / QT_FUNCTION_LIMIT:6.1%} of 60 s  {program}: {name}")
+    # Qt Test limits each function; CTest limits a GoogleTest program as a whole.
+    for seconds, program, name, qt in sorted(cases(folder), reverse=True)[:count]:
+        limit = f"{seconds / QT_FUNCTION_LIMIT:6.1%} of its 60 s" if qt else "(whole program limited)"
+        print(f"{seconds:8.2f} s  {limit:24}  {program}: {name}")
 
 
 if __name__ == "__main__":
