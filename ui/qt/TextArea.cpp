@@ -381,19 +381,22 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
   emit changed();
 }
 
+// As the toolkit's fields do: the selection first, when there is one or one just went, and
+// the caret every time.
 void TextArea::TellCaret() {
+  const bool hadSelection = toldSelection_;
+  toldSelection_ = HasSelection();
   if (!sink_->Listening()) return;
   const auto caret = static_cast<int>(characters_.CharacterOf(caret_));
-  if (HasSelection()) {
+  if (HasSelection() || hadSelection) {
     const auto from = static_cast<int>(characters_.CharacterOf(std::min(caret_, anchor_)));
     const auto to = static_cast<int>(characters_.CharacterOf(std::max(caret_, anchor_)));
     QAccessibleTextSelectionEvent event(this, from, to);
     event.setCursorPosition(caret);
     sink_->Send(event);
-  } else {
-    QAccessibleTextCursorEvent event(this, caret);
-    sink_->Send(event);
   }
+  QAccessibleTextCursorEvent event(this, caret);
+  sink_->Send(event);
 }
 
 void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
@@ -715,6 +718,17 @@ std::pair<Offset, Offset> TextArea::WordAround(Offset at) const {
   const auto [first, second] =
       line.text.WordAround(static_cast<int>(std::clamp(at - start, Offset{0}, line.end - start)));
   return {start + first, start + second};
+}
+
+std::pair<Offset, Offset> TextArea::ShownLineAround(Offset at) const {
+  auto* self = const_cast<TextArea*>(this);
+  const Visual v = self->VisualOf(std::clamp<Offset>(at, 0, Size()));
+  LaidOutLine& line = self->LineAt(v.line);
+  auto startOf = [&line](int sub) {
+    return line.start + line.text.ByteOfIndex(line.layout.lineAt(sub).textStart());
+  };
+  const Offset next = v.sub + 1 < line.layout.lineCount() ? startOf(v.sub + 1) : line.Next();
+  return {startOf(v.sub), next};
 }
 
 QRect TextArea::CharacterBox(Offset at) const {
