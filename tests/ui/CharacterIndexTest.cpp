@@ -47,14 +47,16 @@ class CharacterIndexTest : public QObject {
   }
 
   // Text of every kind over several chunks: ASCII, CR LF, two-, three- and four-byte
-  // characters, invalid bytes, lone CR and LF.
+  // characters, invalid bytes, lone CR and LF, NUL, controls, a C1 control, a line separator
+  // and U+FEFF.
   static std::string Mixed(std::size_t size) {
-    static const char* const kPieces[] = {
-        "key = value", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x91\x8D",
-        "\xFF",        "\r",   "\n",       "\xC3"};
+    static const std::string_view kPieces[] = {
+        "key = value", "\r\n",     "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x91\x8D",
+        "\xFF",        "\r",       "\n",           "\xC3",         std::string_view("\0", 1),
+        "\x01",        "\xC2\x85", "\xE2\x80\xA8", "\xEF\xBB\xBF"};
     std::mt19937 random(3);
     std::string text;
-    while (text.size() < size) text += kPieces[random() % 9];
+    while (text.size() < size) text += kPieces[random() % std::size(kPieces)];
     return text;
   }
 

@@ -15,6 +15,7 @@
 #include "DialogDriver.h"
 #include "FormFixture.h"
 #include "TestMain.h"
+#include "common/FileDialogStart.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ class FileCommandsTest : public QObject {
   }
 
   void init() {
+    // Each test starts as the program does: no file accepted yet.
+    ui::ForgetAcceptedFolder();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     form = ShowMainWindow();
@@ -261,6 +264,76 @@ class FileCommandsTest : public QObject {
     Press(form->Button2, second);
     QCOMPARE(second.Seen().value(0).text, QString("out.cfg"));
     QCOMPARE(second.Seen().value(0).directory, dir->path());
+  }
+
+  // Before any file is accepted, both dialogs start in the working folder.
+  void dialogsFirstStartInTheWorkingFolder() {
+    DialogDriver open;
+    open.Cancel();
+    Press(form->Button1, open);
+    QCOMPARE(open.Seen().value(0).directory, QDir::currentPath());
+    Type("x");
+    DialogDriver save;
+    save.Cancel();
+    Press(form->Button2, save);
+    QCOMPARE(save.Seen().value(0).directory, QDir::currentPath());
+    QCOMPARE(save.Seen().value(0).text, QString("ZAdov"));
+  }
+
+  // Either dialog starts in the folder of the last file accepted by either, offering its own
+  // name there; a cancel, even after browsing elsewhere, changes nothing.
+  void dialogsStartInTheFolderOfTheLastFileAccepted() {
+    for (const char* folder : {"loaded", "saved", "elsewhere"})
+      QVERIFY(QDir(dir->path()).mkdir(folder));
+    QVERIFY(QDir::currentPath() != dir->path());
+    Write(Path("loaded/a.cfg"), "text");
+    Load(Path("loaded/a.cfg"));
+    QCOMPARE(form->Memo1->Text(), std::string("text"));
+
+    // Save As after a load: in the loaded file's folder, offering ZAdov; browsed away, cancelled.
+    DialogDriver browse;
+    browse.Browse(Path("elsewhere"));
+    Press(form->Button2, browse);
+    QCOMPARE(browse.Seen().value(0).directory, Path("loaded"));
+    QCOMPARE(browse.Seen().value(0).text, QString("ZAdov"));
+    QVERIFY(browse.Seen().value(0).listed.isEmpty());
+
+    // The cancel changed nothing: the next dialog starts there again.
+    DialogDriver saveHere;
+    saveHere.Type(Path("loaded/here"));
+    Press(form->Button2, saveHere);
+    QCOMPARE(saveHere.Seen().value(0).directory, Path("loaded"));
+    QCOMPARE(Contents(Path("loaded/here.cfg")), std::string("text"));
+
+    // A save elsewhere moves both dialogs there.
+    DialogDriver save;
+    save.Choose(Path("saved/out.cfg"));
+    Press(form->Button2, save);
+    QCOMPARE(save.Seen().value(0).directory, Path("loaded"));
+    QCOMPARE(save.Seen().value(0).text, QString("here.cfg"));
+    QCOMPARE(Contents(Path("saved/out.cfg")), std::string("text"));
+
+    form->Button3->Click();
+    DialogDriver open;
+    open.Cancel();
+    Press(form->Button1, open);
+    QCOMPARE(open.Seen().value(0).directory, Path("saved"));
+    QCOMPARE(open.Seen().value(0).text, QString("a.cfg"));
+    // The path field shows the open dialog's own path again, as after any cancel.
+    QCOMPARE(form->Edit1->Text(), Bytes(Path("loaded/a.cfg")));
+
+    // A load from a third folder moves them again, the save dialog included.
+    Write(Path("elsewhere/b.cfg"), "b");
+    DialogDriver load;
+    load.Type(Path("elsewhere/b.cfg"));
+    Press(form->Button1, load);
+    QCOMPARE(load.Seen().value(0).directory, Path("saved"));
+    QCOMPARE(form->Memo1->Text(), std::string("b"));
+    DialogDriver again;
+    again.Cancel();
+    Press(form->Button2, again);
+    QCOMPARE(again.Seen().value(0).directory, Path("elsewhere"));
+    QCOMPARE(again.Seen().value(0).text, QString("out.cfg"));
   }
 
   void replacingAFileIsAskedFirst() {

@@ -44,7 +44,7 @@ class GroupBoxFrameTest : public QObject {
   }
 
   // Every control lies inside the frame's lines; the top line lies within the caption's
-  // height; the caption and the name read by assistive tools are kept as stored.
+  // height; the caption is kept as stored, and assistive tools read it without its padding.
   void boxes() {
     QFETCH(QByteArray, name);
     QFETCH(QString, caption);
@@ -54,7 +54,7 @@ class GroupBoxFrameTest : public QObject {
     QCOMPARE(box->title(), caption);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
     QVERIFY(accessible);
-    QCOMPARE(accessible->text(QAccessible::Name), caption);
+    QCOMPARE(accessible->text(QAccessible::Name), caption.trimmed());
 
     const QRect frame = box->FrameRect();
     const QRect inner = box->InnerRect();

@@ -1,5 +1,6 @@
 // The main window as the user meets it: layout, captions, focus, keyboard order, the two
 // editor states and the clear command.
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -62,6 +63,47 @@ class MainWindowTest : public QObject {
     QCOMPARE(WidgetAs<QPushButton>(*form->Button2)->text(), QString("Save As"));
     QCOMPARE(WidgetAs<QPushButton>(*form->Button3)->text(), QString("CLR"));
     QCOMPARE(Widget(*form)->windowTitle(), QString("Tarnwick"));
+  }
+
+  // Screen readers read the captions without the spaces that pad them on screen.
+  void accessibleNamesLeaveOutThePadding_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("GroupBox1") << "GroupBox1"
+                               << "Laod Files";
+    QTest::newRow("GroupBox2") << "GroupBox2"
+                               << "Add Your Lines";
+    QTest::newRow("GroupBox3") << "GroupBox3"
+                               << "Commande";
+    QTest::newRow("Button1") << "Button1"
+                             << "...";
+    QTest::newRow("Button2") << "Button2"
+                             << "Save As";
+    QTest::newRow("Button3") << "Button3"
+                             << "CLR";
+  }
+  void accessibleNamesLeaveOutThePadding() {
+    QFETCH(QString, name);
+    QFETCH(QString, spoken);
+    auto* control = dynamic_cast<TControl*>(form->FindComponent(name.toStdString()));
+    QVERIFY(control);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Widget(*control));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), spoken);
+  }
+
+  // A caption set later is read the same way, its mnemonic marks left out as the toolkit
+  // leaves them out; the screen still shows it as it was given.
+  void aNewCaptionIsReadWithoutPaddingOrMarks() {
+    form->GroupBox1->SetCaption("  &Files && more ");
+    form->Button2->SetCaption(" Sa&ve ");
+    QCOMPARE(WidgetAs<QGroupBox>(*form->GroupBox1)->title(), QString("  &Files && more "));
+    QCOMPARE(WidgetAs<QPushButton>(*form->Button2)->text(), QString(" Sa&ve "));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(Widget(*form->GroupBox1))->text(QAccessible::Name),
+        QString("Files & more"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Widget(*form->Button2))->text(QAccessible::Name),
+             QString("Save"));
   }
 
   void geometry_data() {

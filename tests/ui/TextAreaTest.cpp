@@ -718,15 +718,15 @@ class TextAreaTest : public QObject {
     QCOMPARE(area->Anchor(), Offset(1));
     QCOMPARE(area->Caret(), Offset(4));
     QCOMPARE(text->selectionCount(), 1);
-    QCOMPARE(events, (std::vector<QString>{"caret 5", "selection 1 3"}));
+    QCOMPARE(events, (std::vector<QString>{"caret 5", "selection 1 3", "caret 3"}));
     // Edits tell what went and what came, in characters.
     events.clear();
     accessible->editableTextInterface()->replaceText(1, 3, "xy");
     QCOMPARE(area->Text(), std::string("axy\xF0\x9F\x91\x8D"
                                        "b"));
-    QCOMPARE(events, (std::vector<QString>{"selection 1 3",
+    QCOMPARE(events, (std::vector<QString>{"selection 1 3", "caret 3",
                                            "remove 1 " + QString::fromUtf8("\xEF\xBF\xBD") + "\n",
-                                           "insert 1 xy", "caret 3"}));
+                                           "insert 1 xy", "selection 3 3", "caret 3"}));
     QCOMPARE(text->characterCount(), 6);
     QVERIFY(!text->characterRect(1).isEmpty());
     QCOMPARE(

@@ -44,6 +44,18 @@ class ButtonWidget : public QPushButton {
 
 ui::qt::TextArea* Memo(const TMemo& memo) { return WidgetAs<ui::qt::TextArea>(memo); }
 
+// What a screen reader reads of a caption: without its mnemonic marks, as the toolkit reads
+// one ("&&" is an ampersand), and without the spaces that pad it on screen.
+QString SpokenCaption(const QString& caption) {
+  QString spoken;
+  spoken.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    spoken += caption[i];
+  }
+  return spoken.trimmed();
+}
+
 }  // namespace
 
 namespace ui::qt {
@@ -101,7 +113,9 @@ TGroupBox::TGroupBox() : TWinControl(ui::detail::PeerPtr(new Peer(new ui::qt::Gr
 std::string TGroupBox::Caption() const { return FromQString(WidgetAs<QGroupBox>(*this)->title()); }
 
 void TGroupBox::SetCaption(std::string_view caption) {
-  WidgetAs<QGroupBox>(*this)->setTitle(ToQString(caption));
+  auto* box = WidgetAs<QGroupBox>(*this);
+  box->setTitle(ToQString(caption));
+  box->setAccessibleName(SpokenCaption(box->title()));
 }
 
 TEdit::TEdit() : TWinControl(ui::detail::PeerPtr(new Peer(new QLineEdit))) {}
@@ -129,7 +143,9 @@ TButton::TButton() : TWinControl(ui::detail::PeerPtr(new Peer(new ButtonWidget))
 std::string TButton::Caption() const { return FromQString(WidgetAs<QPushButton>(*this)->text()); }
 
 void TButton::SetCaption(std::string_view caption) {
-  WidgetAs<QPushButton>(*this)->setText(ToQString(caption));
+  auto* button = WidgetAs<QPushButton>(*this);
+  button->setText(ToQString(caption));
+  button->setAccessibleName(SpokenCaption(button->text()));
 }
 
 TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(new ui::qt::TextArea))) {

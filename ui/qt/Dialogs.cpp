@@ -21,6 +21,8 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "common/FileDialogStart.h"
+
 namespace {
 
 // "label|pattern|label|pattern" as the toolkit's "label (pattern)" filters; patterns
@@ -186,7 +188,16 @@ bool Run(TOpenDialog& settings, bool save) {
   dialog.setNameFilters(NameFilters(settings.Filter));
   const QString extension = Extension(settings.DefaultExt);
   if (save) dialog.setDefaultSuffix(extension);
-  if (!settings.FileName.empty()) dialog.selectFile(QFile::decodeName(settings.FileName.c_str()));
+  const ui::FileDialogStart start = ui::StartOf(settings, [](const std::string& folder) {
+    return QFileInfo(QFile::decodeName(folder.c_str())).isDir();
+  });
+  // Set in full, so that neither the folder last shown nor the settings the toolkit keeps
+  // choose it.
+  const QString folder =
+      start.folder.empty() ? QDir::currentPath() : QFile::decodeName(start.folder.c_str());
+  dialog.setDirectory(folder);
+  if (!start.name.empty())
+    dialog.selectFile(QDir(folder).filePath(QFile::decodeName(start.name.c_str())));
   FitToRead(dialog);
 
   if (dialog.exec() != QDialog::Accepted) return false;
@@ -196,7 +207,7 @@ bool Run(TOpenDialog& settings, bool save) {
   if (!save && !extension.isEmpty() && QFileInfo(chosen).suffix().isEmpty() &&
       QFileInfo::exists(chosen + "." + extension))
     chosen += "." + extension;
-  settings.FileName = QFile::encodeName(chosen).toStdString();
+  ui::Accepted(settings, QFile::encodeName(chosen).toStdString());
   return true;
 }
 

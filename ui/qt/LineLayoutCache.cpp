@@ -49,6 +49,15 @@ LaidOutLine& LineLayoutCache::Line(Offset start) {
   return *lines_.emplace(start, std::move(line)).first->second;
 }
 
+QFont LineLayoutCache::MarkFont() const {
+  QFont small = font_;
+  if (font_.pixelSize() > 0)
+    small.setPixelSize(std::max(6, font_.pixelSize() * 3 / 4));
+  else
+    small.setPointSizeF(std::max(5.0, font_.pointSizeF() * 0.75));
+  return small;
+}
+
 void LineLayoutCache::LayOut(LaidOutLine& line) const {
   QTextLayout& layout = line.layout;
   layout.setText(line.text.Display());
@@ -66,17 +75,23 @@ void LineLayoutCache::LayOut(LaidOutLine& line) const {
   // spaces of a proportional font would leave a tab hardly wider than a letter.
   option.setTabStopDistance(QFontMetricsF(font_).averageCharWidth() * 8);
   layout.setTextOption(option);
-  // A mark's digits are smaller than the text, so its box fits in the line.
   QList<QTextLayout::FormatRange> formats;
   QTextCharFormat small;
-  QFont smallFont = font_;
-  if (font_.pixelSize() > 0)
-    smallFont.setPixelSize(std::max(6, font_.pixelSize() * 3 / 4));
-  else
-    smallFont.setPointSizeF(std::max(5.0, font_.pointSizeF() * 0.75));
+  const QFont smallFont = MarkFont();
   small.setFont(smallFont);
-  for (const LineText::Mark& mark : line.text.Marks())
-    formats.append({mark.start, mark.length, small});
+  // The spaces around the digits are widened to the mark's padding.
+  QTextCharFormat padding = small;
+  padding.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+  padding.setFontLetterSpacing(std::max<qreal>(
+      0, kMarkPadding - QFontMetricsF(smallFont).horizontalAdvance(QString(QChar(0x202F)))));
+  // A mark is its isolate's opening, a space, the digits, a space and the isolate's end. The
+  // isolate's marks keep the text's font: a line of marks alone is as tall as any other.
+  for (const LineText::Mark& mark : line.text.Marks()) {
+    const int end = mark.start + mark.length;
+    formats.append({mark.start + 1, 1, padding});
+    formats.append({mark.start + 2, mark.length - 4, small});
+    formats.append({end - 2, 1, padding});
+  }
   layout.setFormats(formats);
   layout.beginLayout();
   qreal y = 0;

@@ -45,6 +45,13 @@ class LineLayoutCache {
     bytes_ = 0;
   }
 
+  // The font of the marks' digits: smaller than the text's, so that a mark's box fits in the
+  // line.
+  QFont MarkFont() const;
+  // The room a mark keeps on either side of its digits, in pixels: for the air inside its
+  // box, the box's edge and a gap outside it, each at least a device pixel at any scale.
+  static constexpr qreal kMarkPadding = 4;
+
  private:
   void LayOut(LaidOutLine& line) const;
 

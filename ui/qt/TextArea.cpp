@@ -13,7 +13,9 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "InputText.h"
 #include "TextAreaAccessible.h"
@@ -381,19 +383,22 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
   emit changed();
 }
 
+// As the toolkit's fields do: the selection first, when there is one or one just went, and
+// the caret every time.
 void TextArea::TellCaret() {
+  const bool hadSelection = toldSelection_;
+  toldSelection_ = HasSelection();
   if (!sink_->Listening()) return;
   const auto caret = static_cast<int>(characters_.CharacterOf(caret_));
-  if (HasSelection()) {
+  if (HasSelection() || hadSelection) {
     const auto from = static_cast<int>(characters_.CharacterOf(std::min(caret_, anchor_)));
     const auto to = static_cast<int>(characters_.CharacterOf(std::max(caret_, anchor_)));
     QAccessibleTextSelectionEvent event(this, from, to);
     event.setCursorPosition(caret);
     sink_->Send(event);
-  } else {
-    QAccessibleTextCursorEvent event(this, caret);
-    sink_->Send(event);
   }
+  QAccessibleTextCursorEvent event(this, caret);
+  sink_->Send(event);
 }
 
 void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
@@ -618,6 +623,46 @@ void TextArea::resizeEvent(QResizeEvent* event) {
   EnsureCaretVisible();
 }
 
+namespace {
+
+// A mark's box, on whole device pixels so that it is as crisp at 1.25 or 1.5 times as at 1:
+// four edges of the same whole number of pixels, a pixel or more of air between them and the
+// digits' ink, and a pixel or more of gap to what is beside the mark. `slot` is the room the
+// mark takes in its line, `ink` the box of its digits.
+void DrawMarkBox(QPainter& painter, const QRectF& slot, const QRectF& ink, const QColor& colour) {
+  const QTransform toDevice = painter.deviceTransform();
+  const QRectF deviceSlot = toDevice.mapRect(slot);
+  const QRectF deviceInk = toDevice.mapRect(ink);
+  const qreal scale = std::max<qreal>(1, toDevice.m11());
+  // As thin as the text's strokes: one pixel up to 1.75 times.
+  const int edge = std::max(1, static_cast<int>(scale + 0.25));
+  const int air = std::max(1, static_cast<int>(scale));
+  const int gap = air;
+  // The digits' pixels, as many for the same digits wherever they fall between pixels, so
+  // that equal marks have equal boxes.
+  const int inkLeft = static_cast<int>(std::floor(deviceInk.left()));
+  const int inkRight = inkLeft + static_cast<int>(std::ceil(deviceInk.width())) + 1;
+  const int left =
+      std::max(inkLeft - air - edge, static_cast<int>(std::ceil(deviceSlot.left())) + gap);
+  const int right =
+      std::min(inkRight + air + edge, static_cast<int>(std::floor(deviceSlot.right())) - gap);
+  const int top = std::max(static_cast<int>(std::floor(deviceInk.top())) - air - edge,
+                           static_cast<int>(std::ceil(deviceSlot.top())));
+  const int bottom = std::min(static_cast<int>(std::ceil(deviceInk.bottom())) + air + edge,
+                              static_cast<int>(std::floor(deviceSlot.bottom())));
+  if (right - left < 2 * edge || bottom - top < 2 * edge) return;
+  const QTransform fromDevice = toDevice.inverted();
+  auto fill = [&](int x, int y, int width, int height) {
+    painter.fillRect(fromDevice.mapRect(QRectF(x, y, width, height)), colour);
+  };
+  fill(left, top, right - left, edge);
+  fill(left, bottom - edge, right - left, edge);
+  fill(left, top + edge, edge, bottom - top - 2 * edge);
+  fill(right - edge, top + edge, edge, bottom - top - 2 * edge);
+}
+
+}  // namespace
+
 void TextArea::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   const QPalette& colours = palette();
@@ -629,6 +674,8 @@ void TextArea::paintEvent(QPaintEvent*) {
   selected.setForeground(colours.brush(QPalette::HighlightedText));
   const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
   const bool drawCaret = hasFocus() && caretShown_;
+
+  std::optional<QRectF> digitInk;  // of the marks' digits, around their baseline
 
   const Visual top = Top();
   Offset start = top.line;
@@ -660,15 +707,23 @@ void TextArea::paintEvent(QPaintEvent*) {
     for (const LineText::Mark& mark : line.text.Marks()) {
       const QTextLine sub = line.layout.lineForTextPosition(mark.start + 1);
       if (!sub.isValid()) continue;
+      if (!digitInk) {
+        digitInk = QFontMetricsF(cache_.MarkFont()).tightBoundingRect("0123456789ABCDEF");
+      }
+      const int end = mark.start + mark.length;
       const qreal x1 = sub.cursorToX(mark.start + 1);
-      const qreal x2 = sub.cursorToX(mark.start + mark.length - 1);
-      const qreal inset = sub.height() / 8;
-      const QRectF box(origin.x() + std::min(x1, x2), origin.y() + sub.y() + inset,
-                       std::abs(x2 - x1), sub.height() - 2 * inset);
+      const qreal x2 = sub.cursorToX(end - 1);
+      const qreal d1 = sub.cursorToX(mark.start + 2);
+      const qreal d2 = sub.cursorToX(end - 2);
+      const qreal top = origin.y() + sub.y();
+      const qreal baseline = top + sub.ascent();
       const Offset byte = line.start + line.text.ByteOfIndex(mark.start);
       const bool inSelection = byte >= selFrom && byte < selTo;
-      painter.setPen(colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
-      painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+      DrawMarkBox(painter,
+                  QRectF(origin.x() + std::min(x1, x2), top, std::abs(x2 - x1), sub.height()),
+                  QRectF(origin.x() + std::min(d1, d2), baseline + digitInk->top(),
+                         std::abs(d2 - d1), digitInk->height()),
+                  colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
     }
     if (drawCaret && caret_ >= line.start && caret_ <= line.end) {
       painter.setPen(colours.color(QPalette::Text));
@@ -715,6 +770,17 @@ std::pair<Offset, Offset> TextArea::WordAround(Offset at) const {
   const auto [first, second] =
       line.text.WordAround(static_cast<int>(std::clamp(at - start, Offset{0}, line.end - start)));
   return {start + first, start + second};
+}
+
+std::pair<Offset, Offset> TextArea::ShownLineAround(Offset at) const {
+  auto* self = const_cast<TextArea*>(this);
+  const Visual v = self->VisualOf(std::clamp<Offset>(at, 0, Size()));
+  LaidOutLine& line = self->LineAt(v.line);
+  auto startOf = [&line](int sub) {
+    return line.start + line.text.ByteOfIndex(line.layout.lineAt(sub).textStart());
+  };
+  const Offset next = v.sub + 1 < line.layout.lineCount() ? startOf(v.sub + 1) : line.Next();
+  return {startOf(v.sub), next};
 }
 
 QRect TextArea::CharacterBox(Offset at) const {

@@ -87,6 +87,9 @@ class TextArea : public QAbstractScrollArea {
   // viewport, and scrolling a position into view without moving the caret.
   CharacterIndex& Characters() const { return characters_; }
   std::pair<Offset, Offset> WordAround(Offset at) const;
+  // The wrapped line on screen that shows `at`, from its start to the next one's (after the
+  // line break, for a line's last one); only its own block is laid out.
+  std::pair<Offset, Offset> ShownLineAround(Offset at) const;
   QRect CharacterBox(Offset at) const;
   Offset ByteAt(QPoint point) const;
   void Show(Offset at);
@@ -184,6 +187,7 @@ class TextArea : public QAbstractScrollArea {
   LineLayoutCache cache_;
   mutable CharacterIndex characters_;
   std::unique_ptr<AccessibilitySink> sink_ = std::make_unique<AccessibilitySink>();
+  bool toldSelection_ = false;  // a selection was there when the caret was last told
   bool wrap_ = true;
   bool wantReturns_ = true;
   bool wantTabs_ = false;

@@ -114,9 +114,15 @@ QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
       to = second;
       break;
     }
-    case QAccessible::SentenceBoundary:
-    case QAccessible::ParagraphBoundary:
     case QAccessible::LineBoundary: {
+      // The line as shown, wrapped, up to where the next one starts: with its break.
+      const auto [first, second] = Area()->ShownLineAround(at);
+      from = first;
+      to = second;
+      break;
+    }
+    case QAccessible::SentenceBoundary:
+    case QAccessible::ParagraphBoundary: {
       // The line with its break.
       from = LineStartOf(buffer, at);
       to = LineEndOf(buffer, at);

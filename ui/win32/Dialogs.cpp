@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FileDialogStart.h"
 #include "ui/win32/Peer.h"
 // After windows.h, which it needs.
 #include <commdlg.h>
@@ -23,7 +24,8 @@ std::string SystemFilter(const std::string& filter) {
 }
 
 DWORD SystemFlags(const std::set<TOpenOption>& options) {
-  // Explorer-style dialogs; the current folder stays what it was.
+  // Explorer-style dialogs. The current folder stays what it was: the folder a dialog starts
+  // in is kept apart, and given to each dialog.
   DWORD flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
   if (options.contains(TOpenOption::ofHideReadOnly)) flags |= OFN_HIDEREADONLY;
   if (options.contains(TOpenOption::ofEnableSizing)) flags |= OFN_ENABLESIZING;
@@ -37,10 +39,20 @@ bool Run(TOpenDialog& settings, bool save) {
   // The system adds the extension itself; a wildcard in it is the system's matter.
   std::string extension = settings.DefaultExt;
   if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
-  // The dialog starts on the file name kept from before.
+  const ui::FileDialogStart start = ui::StartOf(settings, [](const std::string& folder) {
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  });
+  std::string folder = start.folder;
+  if (folder.empty()) {
+    // The working folder, named: without one the system may choose a folder of its own.
+    folder.resize(MAX_PATH);
+    const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
+    folder.resize(length < folder.size() ? length : 0);
+  }
+  // The dialog offers the name kept from before, in the folder it starts in.
   std::vector<char> file(kFileBufferSize, '\0');
-  std::copy_n(settings.FileName.begin(), std::min(settings.FileName.size(), file.size() - 1),
-              file.begin());
+  std::copy_n(start.name.begin(), std::min(start.name.size(), file.size() - 1), file.begin());
 
   OPENFILENAMEA dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -49,12 +61,13 @@ bool Run(TOpenDialog& settings, bool save) {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   dialog.Flags = SystemFlags(settings.Options);
 
   const BOOL accepted = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
   if (!accepted) return false;
-  settings.FileName = file.data();
+  ui::Accepted(settings, file.data());
   return true;
 }
 

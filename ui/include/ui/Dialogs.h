@@ -8,7 +8,8 @@
 enum class TOpenOption { ofHideReadOnly, ofEnableSizing, ofOverwritePrompt, ofFileMustExist };
 
 // A file dialog. It keeps the full path of the last file accepted in it as its file name,
-// which it offers the next time; cancelling leaves the file name as it was.
+// whose name it offers the next time; cancelling leaves the file name as it was. Every file
+// dialog starts in the folder of the last file accepted by any of them.
 class TOpenDialog : public TComponent {
  public:
   static constexpr std::string_view kClassName = "TOpenDialog";
