@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "TestTimes.h"
 #include "TextArea.h"
 
 using ui::qt::TextArea;
@@ -125,5 +126,5 @@ class MarkBoxTest : public QObject {
   }
 };
 
-QTEST_MAIN(MarkBoxTest)
+TARNWICK_WIDGET_TEST_MAIN(MarkBoxTest)
 #include "MarkBoxTest.moc"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestTimes.h"
 #include "TextArea.h"
 
 using ui::qt::TextArea;
@@ -236,5 +237,5 @@ class TextAreaAccessibleTest : public QObject {
   }
 };
 
-QTEST_MAIN(TextAreaAccessibleTest)
+TARNWICK_WIDGET_TEST_MAIN(TextAreaAccessibleTest)
 #include "TextAreaAccessibleTest.moc"
