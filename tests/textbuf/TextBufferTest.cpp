@@ -120,6 +120,35 @@ TEST(TextBufferTest, GivesItsPiecesWithoutACopy) {
   EXPECT_TRUE(buffer.Pieces().empty());
 }
 
+// A range held as pieces reads the same bytes after edits inside and around it, and every
+// range of a text of several pieces comes back whole.
+TEST(TextBufferTest, AHeldRangeKeepsItsBytesThroughEdits) {
+  TextBuffer buffer{std::string("0123456789")};
+  buffer.Insert(5, "abc");
+  buffer.Insert(2, "XY");
+  const std::string text = buffer.Text();
+  ASSERT_EQ(text, "01XY234abc56789");
+  for (Offset from = 0; from <= buffer.Size(); ++from) {
+    for (Offset count = 0; from + count <= buffer.Size(); ++count) {
+      const std::vector<textbuf::Piece> held = buffer.PiecesOf(from, count);
+      EXPECT_EQ(textbuf::PieceTable::LengthOf(held), count);
+      EXPECT_EQ(buffer.Read(held), text.substr(std::size_t(from), std::size_t(count)))
+          << from << " " << count;
+    }
+  }
+  const std::vector<textbuf::Piece> held = buffer.PiecesOf(1, 8);
+  ASSERT_EQ(buffer.Read(held), "1XY234ab");
+  buffer.Erase(0, buffer.Size());
+  buffer.Insert(0, "new");
+  buffer.Undo();
+  buffer.Undo();
+  EXPECT_EQ(buffer.Read(held), "1XY234ab");
+  EXPECT_TRUE(buffer.PiecesOf(3, 0).empty());
+  EXPECT_TRUE(buffer.PiecesOf(buffer.Size(), 5).empty());
+  // Clamped to the text, as Read is.
+  EXPECT_EQ(buffer.Read(buffer.PiecesOf(-4, 6)), "01XY23");
+}
+
 TEST(TextBufferTest, ReportsEachChange) {
   TextBuffer buffer{std::string("abcdef")};
   const Change replaced = buffer.Replace(1, 2, "XYZ");

@@ -42,6 +42,12 @@ class TextBuffer {
   // The whole text as the runs of bytes it is held in, without a copy; valid until the next
   // change of the text.
   std::vector<std::string_view> Pieces() const { return table_.Pieces(); }
+  // A range held without a copy: its bytes stay readable through later edits, until the next
+  // Assign.
+  std::vector<Piece> PiecesOf(Offset from, Offset count) const {
+    return table_.PiecesOf(from, count);
+  }
+  std::string Read(const std::vector<Piece>& pieces) const { return table_.Read(pieces); }
 
   // Replaces [from, from + count) with `bytes` as one edit (positions are clamped to the
   // text). Returns the change; nothing happens for an empty one.
