@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -29,9 +30,15 @@ constexpr int kMargin = 4;
 constexpr int kScrollSteps = 1 << 20;
 // Edits larger than this tell assistive technologies that the text changed, not what.
 constexpr Offset kMostEventBytes = 65536;
+// How often the view scrolls while a drag holds the pointer outside it.
+constexpr int kAutoScrollMilliseconds = 50;
+// The last selection that the primary selection keeps handing out when a new text replaces
+// the old one: it is copied then, up to this size.
+constexpr Offset kMostKeptSelectionBytes = Offset{16} << 20;
 
 // Clipboard data made into text only when asked for. The primary selection follows the
-// widget's selection as it is when read; a copy holds its own bytes.
+// widget's selection as it is when read (the last one once it collapsed); a copy holds its
+// own bytes.
 class LazyText : public QMimeData {
  public:
   LazyText(const TextArea* area, std::string bytes, bool live)
@@ -46,7 +53,7 @@ class LazyText : public QMimeData {
   QVariant retrieveData(const QString& mime, QMetaType type) const override {
     if (!hasFormat(mime)) return {};
     std::string selected;
-    if (live_ && area_) selected = area_->SelectedBytes();
+    if (live_ && area_) selected = area_->PrimaryBytes();
     const QString text = TextForClipboard(live_ ? selected : bytes_, text::SystemCodePage());
     if (type.id() == QMetaType::QByteArray) return text.toUtf8();
     return text;
@@ -77,6 +84,10 @@ TextArea::TextArea(QWidget* parent)
   setAttribute(Qt::WA_InputMethodEnabled);
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
+  autoScroll_ = new QTimer(this);
+  autoScroll_->setObjectName(QStringLiteral("autoScroll"));
+  autoScroll_->setInterval(kAutoScrollMilliseconds);
+  connect(autoScroll_, &QTimer::timeout, this, &TextArea::AutoScroll);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
     if (syncingBars_) return;
     QScrollBar* bar = verticalScrollBar();
@@ -110,6 +121,13 @@ TextArea::TextArea(QWidget* parent)
 TextArea::~TextArea() = default;
 
 void TextArea::SetText(std::string&& bytes) {
+  // The last selection's pieces end with the old text: its bytes are kept instead.
+  if (HasSelection()) KeepLastSelection();
+  if (!lastSelection_.empty()) {
+    if (textbuf::PieceTable::LengthOf(lastSelection_) <= kMostKeptSelectionBytes)
+      lastSelectionBytes_ = buffer_.Read(lastSelection_);
+    lastSelection_.clear();
+  }
   buffer_.Assign(std::move(bytes));
   cache_.Clear();
   characters_.Reset();
@@ -303,8 +321,11 @@ Offset TextArea::Vertical(Offset at, int lines) {
 // ---- Caret, selection and edits.
 
 void TextArea::SetSelection(Offset anchor, Offset caret) {
-  anchor_ = StopAtOrBefore(anchor);
-  caret_ = StopAtOrBefore(caret);
+  anchor = StopAtOrBefore(anchor);
+  caret = StopAtOrBefore(caret);
+  if (anchor == caret && HasSelection()) KeepLastSelection();
+  anchor_ = anchor;
+  caret_ = caret;
   goalX_ = -1;
   buffer_.CloseStep();
   EnsureCaretVisible();
@@ -317,8 +338,23 @@ std::string TextArea::SelectedBytes() const {
   return buffer_.Read(from, std::max(caret_, anchor_) - from);
 }
 
+std::string TextArea::PrimaryBytes() const {
+  if (HasSelection()) return SelectedBytes();
+  if (!lastSelection_.empty()) return buffer_.Read(lastSelection_);
+  return lastSelectionBytes_;
+}
+
+void TextArea::KeepLastSelection() {
+  // Held as pieces of the text, which edits leave alone: no bytes are copied.
+  if (!QApplication::clipboard()->supportsSelection()) return;
+  const Offset from = std::min(caret_, anchor_);
+  lastSelection_ = buffer_.PiecesOf(from, std::max(caret_, anchor_) - from);
+  lastSelectionBytes_.clear();
+}
+
 void TextArea::MoveCaret(Offset to, bool extend) {
   const bool selectionChanges = extend || HasSelection();
+  if (HasSelection() && (!extend || to == anchor_)) KeepLastSelection();
   caret_ = to;
   if (!extend) anchor_ = to;
   buffer_.CloseStep();
@@ -333,6 +369,7 @@ void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbu
   QString removed;
   const bool tell = sink_->Listening() && count <= kMostEventBytes;
   if (tell) removed = CharacterIndex::Text(buffer_.Read(from, count), page_);
+  if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Replace(from, count, bytes, kind);
   if (change.removed == 0 && change.inserted == 0) return;
   Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
@@ -403,6 +440,7 @@ void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
 
 void TextArea::Undo() {
   if (readOnly_) return;
+  if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Undo();
   if (change.removed != 0 || change.inserted != 0)
     Changed(change, change.at + change.inserted, nullptr);
@@ -410,6 +448,7 @@ void TextArea::Undo() {
 
 void TextArea::Redo() {
   if (readOnly_) return;
+  if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Redo();
   if (change.removed != 0 || change.inserted != 0)
     Changed(change, change.at + change.inserted, nullptr);
@@ -446,7 +485,10 @@ void TextArea::SelectAll() {
 void TextArea::SelectionChanged() {
   viewport()->update();
   QClipboard* clipboard = QApplication::clipboard();
-  if (HasSelection() && clipboard->supportsSelection())
+  if (!HasSelection()) return;
+  lastSelection_.clear();
+  lastSelectionBytes_.clear();
+  if (clipboard->supportsSelection())
     clipboard->setMimeData(new LazyText(this, {}, true), QClipboard::Selection);
 }
 
@@ -767,12 +809,16 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
       // The whole line, however many blocks it takes, with its CR LF.
       const Offset start = LineStartOf(buffer_, at);
       const Offset end = LineEndOf(buffer_, start);
+      unitFrom_ = dragLineFrom_ = start;
+      unitTo_ = dragLineTo_ = end < Size() ? end + 2 : end;
       anchor_ = start;
-      MoveCaret(end < Size() ? end + 2 : end, true);
+      MoveCaret(unitTo_, true);
+      dragUnit_ = DragUnit::kLines;
     } else {
       MoveCaret(at, shift);
-      dragging_ = true;
+      dragUnit_ = DragUnit::kCharacters;
     }
+    dragging_ = true;
     goalX_ = -1;
     event->accept();
     return;
@@ -792,15 +838,73 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
 
 void TextArea::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-  // Dragging past the top or bottom scrolls a line at a time.
-  if (event->position().y() < 0) ScrollBy(-1);
-  if (event->position().y() > viewport()->height()) ScrollBy(1);
-  const Offset at = HitTest(event->position());
-  if (at != caret_) MoveCaret(at, true);
+  dragAt_ = event->position();
+  // Past an edge, the view goes on scrolling while the pointer stays there.
+  const QRectF view(viewport()->rect());
+  const bool outside = dragAt_.y() < 0 || dragAt_.y() >= view.height() ||
+                       (!wrap_ && (dragAt_.x() < 0 || dragAt_.x() >= view.width()));
+  if (!outside)
+    autoScroll_->stop();
+  else if (!autoScroll_->isActive())
+    autoScroll_->start();
+  DragTo(dragAt_);
+}
+
+void TextArea::DragTo(QPointF point) {
+  const Offset at = HitTest(point);
+  Offset anchor = anchor_;
+  Offset caret = at;
+  if (dragUnit_ == DragUnit::kWords) {
+    // The first word stays selected; the other end takes in the word under the pointer.
+    const auto [first, second] = WordAround(at);
+    anchor = at < unitFrom_ ? unitTo_ : unitFrom_;
+    if (at < unitFrom_)
+      caret = first;
+    else if (at > unitTo_)
+      caret = at == first ? first : second;
+    else
+      caret = unitTo_;
+  } else if (dragUnit_ == DragUnit::kLines) {
+    // The line under the pointer, found again only when the pointer leaves it.
+    const bool inLine =
+        at >= dragLineFrom_ &&
+        (at < dragLineTo_ || (at == dragLineTo_ && at == Size() &&
+                              !(at - dragLineFrom_ >= 2 && IsBreakAt(buffer_, at - 2))));
+    if (!inLine) {
+      dragLineFrom_ = LineStartOf(buffer_, at);
+      const Offset end = LineEndOf(buffer_, dragLineFrom_);
+      dragLineTo_ = end < Size() ? end + 2 : end;
+    }
+    anchor = dragLineFrom_ < unitFrom_ ? unitTo_ : unitFrom_;
+    if (dragLineFrom_ < unitFrom_)
+      caret = dragLineFrom_;
+    else if (dragLineFrom_ > unitFrom_)
+      caret = dragLineTo_;
+    else
+      caret = unitTo_;
+  }
+  if (anchor == anchor_ && caret == caret_) return;
+  anchor_ = anchor;
+  MoveCaret(caret, true);
+}
+
+void TextArea::AutoScroll() {
+  if (!dragging_) return autoScroll_->stop();
+  // A line at a time at the edge, one more for each line's height further away.
+  const qreal height = viewport()->height();
+  const qreal y = dragAt_.y();
+  const qreal beyond = y < 0 ? -y : y - height;
+  if (y < 0 || y >= height) {
+    const int lines = 1 + static_cast<int>(beyond / fontMetrics().height());
+    ScrollBy(y < 0 ? -lines : lines);
+  }
+  DragTo(dragAt_);
 }
 
 void TextArea::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dragging_ = false;
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  autoScroll_->stop();
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -809,17 +913,55 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
   LaidOutLine& line = LineAt(BlockStartOf(buffer_, at));
   const auto [first, second] = line.text.WordAround(static_cast<int>(at - line.start));
   const Offset start = line.start;
-  anchor_ = start + first;
-  MoveCaret(start + second, true);
+  unitFrom_ = start + first;
+  unitTo_ = start + second;
+  anchor_ = unitFrom_;
+  MoveCaret(unitTo_, true);
   sinceDoubleClick_.start();
   doubleClickAt_ = event->position();
-  dragging_ = false;
+  dragUnit_ = DragUnit::kWords;
+  dragging_ = true;
 }
 
 void TextArea::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 120;
-  if (steps == 0) return QAbstractScrollArea::wheelEvent(event);
-  ScrollBy(-steps * QApplication::wheelScrollLines());
+  const QPoint angle = event->angleDelta();
+  const QPoint pixels = event->pixelDelta();
+  // Sideways turns scroll an unwrapped line through the base.
+  if (std::abs(angle.x()) > std::abs(angle.y()) || (angle.y() == 0 && pixels.y() == 0))
+    return QAbstractScrollArea::wheelEvent(event);
+  if (event->phase() == Qt::ScrollBegin) wheelAngle_ = wheelPixels_ = 0;
+  // Steps smaller than a notch, and a touchpad's pixels, add up until they make a line; a
+  // turn the other way starts afresh.
+  int lines = 0;
+  if (pixels.y() != 0) {
+    wheelAngle_ = 0;
+    if ((wheelPixels_ < 0) != (pixels.y() < 0)) wheelPixels_ = 0;
+    wheelPixels_ += pixels.y();
+    const bool down = wheelPixels_ < 0;
+    Visual v = Top();
+    while (true) {
+      Visual next = v;
+      if (down ? !NextVisual(next) : !PrevVisual(next)) {
+        wheelPixels_ = 0;
+        break;
+      }
+      const qreal height = HeightOf(down ? v : next);
+      if (std::abs(wheelPixels_) < height) break;
+      wheelPixels_ += down ? height : -height;
+      lines += down ? 1 : -1;
+      v = next;
+    }
+  } else {
+    wheelPixels_ = 0;
+    if ((wheelAngle_ < 0) != (angle.y() < 0)) wheelAngle_ = 0;
+    wheelAngle_ += angle.y() * QApplication::wheelScrollLines();
+    lines = -(wheelAngle_ / 120);
+    wheelAngle_ %= 120;
+  }
+  const Visual before = Top();
+  if (lines != 0) ScrollBy(lines);
+  // At either end nothing is kept for later.
+  if (lines != 0 && Top() == before) wheelAngle_ = wheelPixels_ = 0;
   event->accept();
 }
 

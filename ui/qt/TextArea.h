@@ -16,6 +16,7 @@
 
 class QMenu;
 class QPainter;
+class QTimer;
 
 namespace ui::qt {
 
@@ -68,6 +69,8 @@ class TextArea : public QAbstractScrollArea {
   // Both ends are moved to the nearest caret stop at or before them.
   void SetSelection(Offset anchor, Offset caret);
   std::string SelectedBytes() const;
+  // What the primary selection hands out: the selection, or once it collapsed, the last one.
+  std::string PrimaryBytes() const;
 
   void Undo();
   void Redo();
@@ -178,6 +181,11 @@ class TextArea : public QAbstractScrollArea {
   // the wrapped line of `at`.
   QRectF BoxOf(Offset at, Offset next);
   void DrawPreedit(QPainter& painter);
+  // A mouse drag: the selection follows the pointer by characters, or by whole words or lines
+  // after a double or triple click; held outside the view, the view scrolls on a timer.
+  void DragTo(QPointF point);
+  void AutoScroll();
+  void KeepLastSelection();
 
   const text::CodePage& page_;
   textbuf::TextBuffer buffer_;
@@ -200,6 +208,19 @@ class TextArea : public QAbstractScrollArea {
   bool caretShown_ = true;
   QBasicTimer blink_;
   bool dragging_ = false;
+  enum class DragUnit { kCharacters, kWords, kLines };
+  DragUnit dragUnit_ = DragUnit::kCharacters;
+  Offset unitFrom_ = 0;  // the word or line that the drag started on
+  Offset unitTo_ = 0;
+  Offset dragLineFrom_ = 0;  // the last line found during a drag by lines, with its break
+  Offset dragLineTo_ = 0;
+  QPointF dragAt_;         // the pointer in the viewport
+  QTimer* autoScroll_;     // named "autoScroll", so that tests can drive it
+  int wheelAngle_ = 0;     // what the wheel turned, times the lines per notch, not yet scrolled
+  qreal wheelPixels_ = 0;  // what a touchpad moved, not yet scrolled
+  // The last selection, once it collapsed: pieces of the text, or bytes after a new text.
+  std::vector<textbuf::Piece> lastSelection_;
+  std::string lastSelectionBytes_;
   QElapsedTimer sinceDoubleClick_;
   QPointF doubleClickAt_;
   QString preedit_;  // what the input method composes, shown at the caret
