@@ -901,6 +901,48 @@ class TextAreaTest : public QObject {
     QCOMPARE(area->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 0);
   }
 
+  // A composition is laid out in the line at the caret, the text after it moving aside: the
+  // line shows as if it were typed, and the caret is where the input method puts it.
+  void inputMethodCompositionTakesItsPlaceInTheLine() {
+    other->setFocus();  // no caret in the pictures
+    area->SetText("aXYZbc\r\nxyz");
+    const QImage typed = area->viewport()->grab().toImage();
+    area->SetText("abc\r\nxyz");
+    area->SetSelection(1, 1);
+    changes = 0;
+    const QRect before = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int bLeft = area->CharacterBox(1).left();
+    // Plain, with the caret after "XY".
+    QList<QInputMethodEvent::Attribute> attributes{
+        {QInputMethodEvent::TextFormat, 0, 3, QTextCharFormat()},
+        {QInputMethodEvent::Cursor, 2, 1, {}}};
+    QInputMethodEvent compose("XYZ", attributes);
+    QApplication::sendEvent(area, &compose);
+    QCOMPARE(area->viewport()->grab().toImage(), typed);
+    const QFontMetrics metrics(area->font());
+    QVERIFY(std::abs(area->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() -
+                     (before.left() + metrics.horizontalAdvance("XY"))) <= 1);
+    QVERIFY(std::abs(area->CharacterBox(1).left() - (bLeft + metrics.horizontalAdvance("XYZ"))) <=
+            1);
+    QCOMPARE(area->Text(), std::string("abc\r\nxyz"));
+    QCOMPARE(area->Caret(), Offset(1));
+    QCOMPARE(changes, 0);
+    // A click on "c", where it now shows, lands before it; the composition goes along and the
+    // commit puts it there.
+    const QRect c = area->CharacterBox(2);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(c.left() + 1, c.center().y()));
+    QCOMPARE(area->Caret(), Offset(2));
+    QInputMethodEvent commit;
+    commit.setCommitString("XYZ");
+    QApplication::sendEvent(area, &commit);
+    QCOMPARE(area->Text(), std::string("abXYZc\r\nxyz"));
+    QCOMPARE(area->Caret(), Offset(5));
+    QCOMPARE(changes, 1);
+    // Without a composition the line is laid out as before.
+    other->setFocus();
+    QVERIFY(std::abs(area->CharacterBox(5).left() - XAfter("abXYZ")) <= 1);
+  }
+
   void accessibilityReadsAndEditsByCharacters() {
     // Records the events as text.
     struct Recorder : ui::qt::AccessibilitySink {

@@ -132,6 +132,7 @@ void TextArea::SetText(std::string&& bytes) {
   cache_.Clear();
   characters_.Reset();
   caret_ = anchor_ = 0;
+  if (!preedit_.isEmpty()) UpdatePreedit();
   goalX_ = -1;
   topLine_ = 0;
   topSub_ = 0;
@@ -214,11 +215,12 @@ TextArea::Visual TextArea::LastVisual() {
 Offset TextArea::HitInVisual(const Visual& v, qreal x) {
   LaidOutLine& line = LineAt(v.line);
   const QTextLine sub = line.layout.lineAt(v.sub);
-  const int index = sub.xToCursor(x, QTextLine::CursorBetweenCharacters);
+  const int index = line.FromLayout(sub.xToCursor(x, QTextLine::CursorBetweenCharacters));
   int byte = line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
   // The end of a wrapped line is the start of the next: stay on this one.
   const bool continues = v.sub + 1 < line.layout.lineCount() || !(line.hasBreak || line.last);
-  if (continues && byte > 0 && line.text.IndexOfByte(byte) >= sub.textStart() + sub.textLength())
+  if (continues && byte > 0 &&
+      line.ToLayout(line.text.IndexOfByte(byte), false) >= sub.textStart() + sub.textLength())
     byte = line.text.PrevStop(byte);
   return line.start + byte;
 }
@@ -240,7 +242,8 @@ Offset TextArea::HitTest(QPointF point) {
 qreal TextArea::XOf(Offset at) {
   const Visual v = VisualOf(at);
   LaidOutLine& line = LineAt(v.line);
-  return line.layout.lineAt(v.sub).cursorToX(line.text.IndexOfByte(static_cast<int>(at - v.line)));
+  return line.layout.lineAt(v.sub).cursorToX(
+      line.ToLayout(line.text.IndexOfByte(static_cast<int>(at - v.line)), false));
 }
 
 // ---- Positions.
@@ -293,7 +296,7 @@ Offset TextArea::StopAtOrBefore(Offset at) {
 Offset TextArea::VisualLineStart(Offset at) {
   const Visual v = VisualOf(at);
   LaidOutLine& line = LineAt(v.line);
-  const int index = line.layout.lineAt(v.sub).textStart();
+  const int index = line.FromLayout(line.layout.lineAt(v.sub).textStart());
   return line.start + line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
 }
 
@@ -302,7 +305,7 @@ Offset TextArea::VisualLineEnd(Offset at) {
   LaidOutLine& line = LineAt(v.line);
   if (v.sub + 1 >= line.layout.lineCount() && (line.hasBreak || line.last)) return line.end;
   const QTextLine sub = line.layout.lineAt(v.sub);
-  const int byte = line.text.ByteOfIndex(sub.textStart() + sub.textLength());
+  const int byte = line.text.ByteOfIndex(line.FromLayout(sub.textStart() + sub.textLength()));
   return line.start + line.text.PrevStop(line.text.StopAtOrBefore(byte));
 }
 
@@ -357,6 +360,7 @@ void TextArea::MoveCaret(Offset to, bool extend) {
   if (HasSelection() && (!extend || to == anchor_)) KeepLastSelection();
   caret_ = to;
   if (!extend) anchor_ = to;
+  if (!preedit_.isEmpty()) UpdatePreedit();
   buffer_.CloseStep();
   RestartBlink();
   EnsureCaretVisible();
@@ -392,6 +396,7 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
     topSub_ = 0;
   }
   caret_ = anchor_ = caret;
+  if (!preedit_.isEmpty()) UpdatePreedit();
   goalX_ = -1;
   RestartBlink();
   EnsureCaretVisible();
@@ -684,13 +689,13 @@ void TextArea::paintEvent(QPaintEvent*) {
           static_cast<int>(std::clamp(selFrom - line.start, Offset{0}, line.end - line.start));
       const auto to =
           static_cast<int>(std::clamp(selTo - line.start, Offset{0}, line.end - line.start));
-      const int first = line.text.IndexOfByte(from);
+      const int first = line.ToLayout(line.text.IndexOfByte(from), true);
       // A selected line break shows as a selected space at the line's end.
-      const int last = line.text.IndexOfByte(to);
+      const int last = line.ToLayout(line.text.IndexOfByte(to), false);
       if (last > first) selections.append({first, last - first, selected});
       if (selTo > line.end && line.hasBreak) {
         const QTextLine end = line.layout.lineAt(line.layout.lineCount() - 1);
-        const qreal x = end.cursorToX(line.text.Display().size());
+        const qreal x = end.cursorToX(line.ToLayout(line.text.Display().size(), true));
         painter.fillRect(QRectF(origin.x() + x, origin.y() + end.y(),
                                 fontMetrics().horizontalAdvance(QLatin1Char(' ')), end.height()),
                          colours.brush(QPalette::Highlight));
@@ -700,10 +705,10 @@ void TextArea::paintEvent(QPaintEvent*) {
     line.layout.draw(&painter, origin, selections);
     // The marks' boxes.
     for (const LineText::Mark& mark : line.text.Marks()) {
-      const QTextLine sub = line.layout.lineForTextPosition(mark.start + 1);
+      const QTextLine sub = line.layout.lineForTextPosition(line.ToLayout(mark.start + 1, true));
       if (!sub.isValid()) continue;
-      const qreal x1 = sub.cursorToX(mark.start + 1);
-      const qreal x2 = sub.cursorToX(mark.start + mark.length - 1);
+      const qreal x1 = sub.cursorToX(line.ToLayout(mark.start + 1, true));
+      const qreal x2 = sub.cursorToX(line.ToLayout(mark.start + mark.length - 1, true));
       const qreal inset = sub.height() / 8;
       const QRectF box(origin.x() + std::min(x1, x2), origin.y() + sub.y() + inset,
                        std::abs(x2 - x1), sub.height() - 2 * inset);
@@ -712,17 +717,20 @@ void TextArea::paintEvent(QPaintEvent*) {
       painter.setPen(colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
       painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    if (drawCaret && caret_ >= line.start && caret_ <= line.end) {
+    if (drawCaret && caret_ >= line.start && caret_ <= line.end && CaretInLayout(line) >= 0) {
       painter.setPen(colours.color(QPalette::Text));
-      line.layout.drawCursor(&painter, origin,
-                             line.text.IndexOfByte(static_cast<int>(caret_ - line.start)),
-                             caretWidth);
+      line.layout.drawCursor(&painter, origin, CaretInLayout(line), caretWidth);
     }
     y += line.height;
     if (line.last) break;
     start = line.Next();
   }
-  DrawPreedit(painter);
+}
+
+int TextArea::CaretInLayout(const LaidOutLine& line) {
+  const int index = line.text.IndexOfByte(static_cast<int>(caret_ - line.start));
+  if (line.preeditAt != index || preedit_.isEmpty()) return line.ToLayout(index, false);
+  return preeditCursor_ < 0 ? -1 : index + std::min<int>(preeditCursor_, preedit_.size());
 }
 
 QRectF TextArea::BoxOf(Offset at, Offset next) {
@@ -736,11 +744,16 @@ QRectF TextArea::BoxOf(Offset at, Offset next) {
       LaidOutLine& line = LineAt(v.line);
       const QTextLine sub = line.layout.lineAt(v.sub);
       const int byte = static_cast<int>(at - line.start);
-      const qreal x = sub.cursorToX(line.text.IndexOfByte(byte));
+      // The caret is where it shows in the composition, if any.
+      const int position = next == at && at == caret_
+                               ? std::max(0, CaretInLayout(line))
+                               : line.ToLayout(line.text.IndexOfByte(byte), true);
+      const qreal x = sub.cursorToX(position);
       qreal width = caretWidth;
       if (next > at) {
         const int end = static_cast<int>(std::min(next - line.start, line.end - line.start));
-        width = std::max<qreal>(1, std::abs(sub.cursorToX(line.text.IndexOfByte(end)) - x));
+        width = std::max<qreal>(
+            1, std::abs(sub.cursorToX(line.ToLayout(line.text.IndexOfByte(end), false)) - x));
       }
       return QRectF(kMargin - xOffset_ + x, y, width, sub.height());
     }
@@ -777,21 +790,18 @@ void TextArea::Show(Offset at) {
   viewport()->update();
 }
 
-void TextArea::DrawPreedit(QPainter& painter) {
-  const QRectF caret = CaretRect();
-  if (preedit_.isEmpty() || caret.isNull()) return;
-  // Drawn over the text at the caret, underlined, until the input method commits it.
-  QTextLayout layout(preedit_, font());
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(std::numeric_limits<int>::max() / 4);
-  layout.endLayout();
-  const QRectF box(caret.left(), caret.top(), line.naturalTextWidth(), caret.height());
-  const QPalette& colours = palette();
-  painter.fillRect(box, colours.brush(QPalette::Base));
-  painter.setPen(colours.color(QPalette::Text));
-  layout.draw(&painter, box.topLeft());
-  painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
+void TextArea::UpdatePreedit() {
+  if (preedit_.isEmpty()) return cache_.SetPreedit(-1, 0, {}, {});
+  const Offset block = BlockStartOf(buffer_, caret_);
+  const int at = LineAt(block).text.IndexOfByte(static_cast<int>(caret_ - block));
+  QList<QTextLayout::FormatRange> formats = preeditFormats_;
+  // Underlined, unless the input method says how it shows.
+  if (formats.isEmpty()) {
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    formats.append({0, static_cast<int>(preedit_.size()), underline});
+  }
+  cache_.SetPreedit(block, at, preedit_, formats);
 }
 
 // ---- Mouse.

@@ -180,7 +180,10 @@ class TextArea : public QAbstractScrollArea {
   // From the left of `at` to the left of `next` (the caret's width when they are equal), on
   // the wrapped line of `at`.
   QRectF BoxOf(Offset at, Offset next);
-  void DrawPreedit(QPainter& painter);
+  // Lays the input method's composition out in the caret's line.
+  void UpdatePreedit();
+  // The layout position of the caret in its line: inside the composition while there is one.
+  int CaretInLayout(const LaidOutLine& line);
   // A mouse drag: the selection follows the pointer by characters, or by whole words or lines
   // after a double or triple click; held outside the view, the view scrolls on a timer.
   void DragTo(QPointF point);
@@ -223,7 +226,9 @@ class TextArea : public QAbstractScrollArea {
   std::string lastSelectionBytes_;
   QElapsedTimer sinceDoubleClick_;
   QPointF doubleClickAt_;
-  QString preedit_;  // what the input method composes, shown at the caret
+  QString preedit_;        // what the input method composes, laid out at the caret
+  int preeditCursor_ = 0;  // the caret in it; -1 when the input method hides the caret
+  QList<QTextLayout::FormatRange> preeditFormats_;
 };
 
 }  // namespace ui::qt

@@ -59,8 +59,21 @@ void TextArea::inputMethodEvent(QInputMethodEvent* event) {
     Replace(from, to - from, BytesFromInput(event->commitString(), page_),
             textbuf::EditKind::kOther);
   }
+  // The composition is laid out in the line at the caret, the text after it moving aside.
   preedit_ = event->preeditString();
-  viewport()->update();
+  preeditCursor_ = static_cast<int>(preedit_.size());
+  preeditFormats_.clear();
+  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+    if (attribute.type == QInputMethodEvent::Cursor) {
+      preeditCursor_ = attribute.length > 0 ? attribute.start : -1;
+    } else if (attribute.type == QInputMethodEvent::TextFormat) {
+      const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
+      if (format.isValid() && attribute.length > 0)
+        preeditFormats_.append({attribute.start, attribute.length, format});
+    }
+  }
+  UpdatePreedit();
+  EnsureCaretVisible();
   event->accept();
 }
 
