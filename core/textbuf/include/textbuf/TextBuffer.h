@@ -59,6 +59,10 @@ class TextBuffer {
   Change Erase(Offset from, Offset count, EditKind kind = EditKind::kOther) {
     return Replace(from, count, {}, kind);
   }
+  // Moves [from, from + count) to `to` (a position outside it, counted before the move) as
+  // one step, without copying bytes. The change spans both places: what lies between them
+  // and the moved bytes.
+  Change Move(Offset from, Offset count, Offset to);
 
   // The next edit starts a step of its own (the caret moved, the widget lost the focus).
   void CloseStep() { joinable_ = false; }
