@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -867,6 +868,124 @@ class TextAreaTest : public QObject {
     QDropEvent refused(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(area->viewport(), &refused);
     QCOMPARE(area->Text(), std::string("a1\r\n2?b"));
+  }
+
+  // A press in the selection and a move past the drag distance drag the selection: dropped in
+  // the text it moves there (Ctrl: a copy), exactly and as one undo step; taken by another
+  // program with a move it goes from here. `outcome` is what another program does with it
+  // when it is not dropped here; NoAction: the press is a click.
+  void draggingSelectedText_data() {
+    QTest::addColumn<Offset>("anchor");
+    QTest::addColumn<Offset>("caret");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("drop");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<Qt::DropAction>("outcome");
+    QTest::addColumn<std::string>("expected");
+    QTest::addColumn<Offset>("expectedAnchor");
+    QTest::addColumn<Offset>("expectedCaret");
+    QTest::addColumn<int>("expectedChanges");
+    QTest::addColumn<QString>("dragged");
+    const QString none;
+    const QString mark = QString(QChar(QChar::ReplacementCharacter));
+    // The text is "one two three" and a byte that is no character.
+    QTest::newRow("moved forward")
+        << Offset(0) << Offset(4) << false << "o"
+        << "one two " << false << Qt::IgnoreAction << std::string("two one three\xFF") << Offset(8)
+        << Offset(8) << 1 << "one ";
+    QTest::newRow("moved back with its bytes")
+        << Offset(8) << Offset(14) << false << "one two th"
+        << "" << false << Qt::IgnoreAction << std::string("three\xFFone two ") << Offset(6)
+        << Offset(6) << 1 << "three" + mark;
+    QTest::newRow("copied with ctrl")
+        << Offset(0) << Offset(3) << false << "on"
+        << "one two three" << true << Qt::IgnoreAction << std::string("one two threeone\xFF")
+        << Offset(16) << Offset(16) << 1 << "one";
+    QTest::newRow("dropped onto itself")
+        << Offset(0) << Offset(7) << false << "on"
+        << "one t" << false << Qt::IgnoreAction << std::string("one two three\xFF") << Offset(0)
+        << Offset(7) << 0 << "one two";
+    QTest::newRow("moved into another program")
+        << Offset(4) << Offset(8) << false << "one tw" << none << false << Qt::MoveAction
+        << std::string("one three\xFF") << Offset(4) << Offset(4) << 1 << "two ";
+    QTest::newRow("copied into another program")
+        << Offset(4) << Offset(8) << false << "one tw" << none << false << Qt::CopyAction
+        << std::string("one two three\xFF") << Offset(4) << Offset(8) << 0 << "two ";
+    QTest::newRow("cancelled") << Offset(8) << Offset(4) << false << "one tw" << none << false
+                               << Qt::IgnoreAction << std::string("one two three\xFF") << Offset(4)
+                               << Offset(8) << 0 << "two ";
+    QTest::newRow("read-only: copied out only")
+        << Offset(0) << Offset(3) << true << "o"
+        << "one two three" << false << Qt::IgnoreAction << std::string("one two three\xFF")
+        << Offset(0) << Offset(3) << 0 << "one";
+    QTest::newRow("a click in the selection")
+        << Offset(0) << Offset(7) << false << "one t" << none << false << Qt::ActionMask
+        << std::string("one two three\xFF") << Offset(5) << Offset(5) << 0 << QString();
+  }
+  void draggingSelectedText() {
+    QFETCH(Offset, anchor);
+    QFETCH(Offset, caret);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, press);
+    QFETCH(QString, drop);
+    QFETCH(bool, ctrl);
+    QFETCH(Qt::DropAction, outcome);
+    QFETCH(std::string, expected);
+    QFETCH(Offset, expectedAnchor);
+    QFETCH(Offset, expectedCaret);
+    QFETCH(int, expectedChanges);
+    QFETCH(QString, dragged);
+    const std::string start = "one two three\xFF";
+    area->SetText(start);
+    area->SetReadOnly(readOnly);
+    area->SetSelection(anchor, caret);
+    changes = 0;
+    const Qt::KeyboardModifiers modifiers = ctrl ? kCtrl : Qt::NoModifier;
+    int drags = 0;
+    Qt::DropActions offered;
+    QString text;
+    area->SetDragRunner([&](QDrag& drag, Qt::DropActions actions) {
+      ++drags;
+      offered = actions;
+      text = drag.mimeData()->text();
+      if (drop.isNull()) return outcome;
+      const QPointF at(XAfter(drop), kMargin + LineHeight() / 2);
+      QWidget* view = area->viewport();
+      QDragEnterEvent enter(at.toPoint(), actions, drag.mimeData(), Qt::LeftButton, modifiers);
+      QApplication::sendEvent(view, &enter);
+      if (!enter.isAccepted()) return Qt::IgnoreAction;
+      QDragMoveEvent move(at.toPoint(), actions, drag.mimeData(), Qt::LeftButton, modifiers);
+      QApplication::sendEvent(view, &move);
+      QDropEvent dropped(at, actions, drag.mimeData(), Qt::LeftButton, modifiers);
+      // As the window system proposes during the drag: a move, unless Ctrl makes it a copy.
+      dropped.setDropAction(ctrl ? Qt::CopyAction : Qt::MoveAction);
+      QApplication::sendEvent(view, &dropped);
+      return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+    });
+    const QPointF from(XAfter(press), kMargin + LineHeight() / 2);
+    SendMouse(area->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+    if (outcome == Qt::ActionMask) {
+      SendMouse(area->viewport(), QEvent::MouseButtonRelease, from, Qt::NoButton);
+    } else {
+      // Just short of the drag distance nothing happens yet.
+      const int distance = QApplication::startDragDistance();
+      SendMouse(area->viewport(), QEvent::MouseMove, from + QPointF(0, distance - 1),
+                Qt::LeftButton);
+      QCOMPARE(drags, 0);
+      SendMouse(area->viewport(), QEvent::MouseMove, from + QPointF(distance, 0), Qt::LeftButton);
+    }
+    QCOMPARE(drags, outcome == Qt::ActionMask ? 0 : 1);
+    QCOMPARE(text, dragged);
+    if (drags > 0) QCOMPARE(offered, readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
+    QCOMPARE(area->Text(), expected);
+    QCOMPARE(area->Anchor(), expectedAnchor);
+    QCOMPARE(area->Caret(), expectedCaret);
+    QCOMPARE(changes, expectedChanges);
+    // Whatever the drag changed undoes in one step.
+    area->SetReadOnly(false);
+    QTest::keyClick(area, Qt::Key_Z, kCtrl);
+    QCOMPARE(area->Text(), start);
   }
 
   void inputMethodsComposeAndCommit() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
@@ -815,6 +816,16 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
         (event->position() - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
     sinceDoubleClick_.invalidate();
     const Offset at = HitTest(event->position());
+    const bool inSelection =
+        HasSelection() && at >= std::min(caret_, anchor_) && at <= std::max(caret_, anchor_);
+    if (!tripleClick && !shift && inSelection) {
+      // Maybe the start of a drag of the selection; a click if the pointer does not go far.
+      dragPending_ = true;
+      pressAt_ = event->position();
+      dragging_ = false;
+      event->accept();
+      return;
+    }
     if (tripleClick) {
       // The whole line, however many blocks it takes, with its CR LF.
       const Offset start = LineStartOf(buffer_, at);
@@ -847,6 +858,9 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
 }
 
 void TextArea::mouseMoveEvent(QMouseEvent* event) {
+  if (dragPending_ && (event->buttons() & Qt::LeftButton) &&
+      (event->position() - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+    return StartDrag();
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
   dragAt_ = event->position();
   // Past an edge, the view goes on scrolling while the pointer stays there.
@@ -915,6 +929,47 @@ void TextArea::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   dragging_ = false;
   autoScroll_->stop();
+  if (dragPending_) {
+    dragPending_ = false;
+    MoveCaret(HitTest(event->position()), false);
+  }
+}
+
+void TextArea::StartDrag() {
+  dragPending_ = false;
+  dragFrom_ = std::min(caret_, anchor_);
+  dragTo_ = std::max(caret_, anchor_);
+  auto* drag = new QDrag(this);
+  auto* data = new LazyText(this, SelectedBytes(), false);
+  drag->setMimeData(data);
+  dragData_ = data;
+  droppedHere_ = false;
+  const Qt::DropActions actions = readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
+  const Qt::DropAction done =
+      runDrag_ ? runDrag_(*drag, actions)
+               : drag->exec(actions, readOnly_ ? Qt::CopyAction : Qt::MoveAction);
+  dragData_ = nullptr;
+  drag->deleteLater();
+  if (droppedHere_) return;
+  // Moved into another program: it goes from here. Otherwise it stays selected.
+  if (done == Qt::MoveAction && !readOnly_)
+    Replace(dragFrom_, dragTo_ - dragFrom_, {}, textbuf::EditKind::kOther);
+  else
+    SetSelection(dragFrom_, dragTo_);
+}
+
+void TextArea::MoveText(Offset from, Offset count, Offset to) {
+  if (readOnly_) return;
+  const Offset low = std::min(from, to);
+  const Offset high = std::max(from + count, to);
+  QString removed;
+  const bool tell = sink_->Listening() && high - low <= kMostEventBytes;
+  if (tell) removed = CharacterIndex::Text(buffer_.Read(low, high - low), page_);
+  if (HasSelection()) KeepLastSelection();
+  const textbuf::Change change = buffer_.Move(from, count, to);
+  if (change.removed == 0 && change.inserted == 0) return;
+  // The caret goes after the moved text, as after any drop.
+  Changed(change, to < from ? to + count : to, tell ? &removed : nullptr);
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {

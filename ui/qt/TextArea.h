@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@
 #include "text/CodePage.h"
 #include "textbuf/TextBuffer.h"
 
+class QDrag;
 class QMenu;
+class QMimeData;
 class QPainter;
 class QTimer;
 
@@ -95,6 +98,10 @@ class TextArea : public QAbstractScrollArea {
   void Show(Offset at);
   // Another destination for the accessibility events (tests record them).
   void SetAccessibilitySink(std::unique_ptr<AccessibilitySink> sink) { sink_ = std::move(sink); }
+  // Runs a drag of selected text with the actions it offers and tells what became of it; by
+  // default the window system's drag (tests drop it themselves).
+  using DragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions actions)>;
+  void SetDragRunner(DragRunner runner) { runDrag_ = std::move(runner); }
 
  signals:
   // Raised once after every change of the text.
@@ -189,6 +196,9 @@ class TextArea : public QAbstractScrollArea {
   void DragTo(QPointF point);
   void AutoScroll();
   void KeepLastSelection();
+  // Drags the selection: within the text it moves (one step) or, with Ctrl, is copied.
+  void StartDrag();
+  void MoveText(Offset from, Offset count, Offset to);
 
   const text::CodePage& page_;
   textbuf::TextBuffer buffer_;
@@ -224,6 +234,13 @@ class TextArea : public QAbstractScrollArea {
   // The last selection, once it collapsed: pieces of the text, or bytes after a new text.
   std::vector<textbuf::Piece> lastSelection_;
   std::string lastSelectionBytes_;
+  bool dragPending_ = false;  // pressed in the selection: a drag, or a click on release
+  QPointF pressAt_;
+  Offset dragFrom_ = 0;  // the dragged text
+  Offset dragTo_ = 0;
+  const QMimeData* dragData_ = nullptr;  // while our own drag runs
+  bool droppedHere_ = false;
+  DragRunner runDrag_;
   QElapsedTimer sinceDoubleClick_;
   QPointF doubleClickAt_;
   QString preedit_;        // what the input method composes, laid out at the caret

@@ -36,6 +36,23 @@ void TextArea::dragMoveEvent(QDragMoveEvent* event) {
 
 void TextArea::dropEvent(QDropEvent* event) {
   if (!TakesDrop(event, readOnly_)) return event->ignore();
+  if (dragData_ != nullptr && (event->mimeData() == dragData_ || event->source() == this)) {
+    // Our own selection, by its bytes: moved, or copied with Ctrl; onto itself, nothing.
+    droppedHere_ = true;
+    const Offset at = HitTest(event->position());
+    const Offset count = dragTo_ - dragFrom_;
+    if (event->dropAction() == Qt::MoveAction) {
+      if (at >= dragFrom_ && at <= dragTo_)
+        SetSelection(dragFrom_, dragTo_);
+      else
+        MoveText(dragFrom_, count, at);
+    } else {
+      MoveCaret(at, false);
+      Replace(at, 0, buffer_.Read(dragFrom_, count), textbuf::EditKind::kOther);
+    }
+    // The action stays the one the drag had: the drag's end must not take the text away.
+    return event->accept();
+  }
   MoveCaret(HitTest(event->position()), false);
   InsertInput(event->mimeData()->text());
   event->acceptProposedAction();
