@@ -656,8 +656,11 @@ class TextAreaTest : public QObject {
     QTest::addColumn<int>("top");
     QTest::addColumn<QList<QPointF>>("turns");
     QTest::addColumn<int>("expected");
-    auto row = [](const char* name, int top, QList<QPointF> turns, int expected) {
-      QTest::newRow(name) << top << turns << expected;
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<qreal>("pages");  // more pages of lines on screen to expect
+    auto row = [](const char* name, int top, QList<QPointF> turns, int expected,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier, qreal pages = 0) {
+      QTest::newRow(name) << top << turns << expected << modifiers << pages;
     };
     // Three lines a notch.
     row("a notch", 0, {{-120, 0}}, 3);
@@ -677,15 +680,27 @@ class TextAreaTest : public QObject {
     row("pixels add up", 0, {{-15, -0.6}, {-15, -0.6}}, 1);
     row("pixels up", 60, {{15, 1.4}, {15, 1.4}}, 58);
     row("pixels turning back drop what was kept", 60, {{-15, -0.6}, {15, 1.2}}, 59);
+    // With Ctrl or Shift, by pages: a notch a page, never more.
+    row("ctrl: a notch is a page", 0, {{-120, 0}}, 0, kCtrl, 1);
+    row("shift: half a notch is half a page", 60, {{60, 0}}, 60, kShift, -0.5);
+    row("ctrl: three notches are a page", 0, {{-360, 0}}, 0, kCtrl, 1);
   }
   void wheelScrolls() {
     QFETCH(int, top);
     QFETCH(QList<QPointF>, turns);
     QFETCH(int, expected);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(qreal, pages);
     QApplication::setWheelScrollLines(3);
     std::string text;
     for (int i = 0; i < 100; ++i) text += "x\r\n";
     area->SetText(text);
+    // A page is as many lines as Page Down moves.
+    QTest::keyClick(area, Qt::Key_PageDown);
+    const int page = int(area->Caret() / 3);
+    QVERIFY(page > 4);
+    expected += int(pages * page);
+    area->SetSelection(0, 0);
     // The view starts with line `top` on top.
     area->Show(Offset(top) * 3);
     const QPoint first(kMargin, kMargin + 2);
@@ -695,7 +710,7 @@ class TextAreaTest : public QObject {
     for (const QPointF& turn : turns) {
       const QPoint pixels(0, qRound(turn.y() * LineHeight()));
       QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), pixels, QPoint(0, int(turn.x())),
-                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                        Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
       QApplication::sendEvent(area->viewport(), &wheel);
     }
     QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, first);

@@ -1016,6 +1016,11 @@ void TextArea::wheelEvent(QWheelEvent* event) {
       lines += down ? 1 : -1;
       v = next;
     }
+  } else if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
+    // By pages, a notch a page, as the toolkit's scroll areas do.
+    wheelAngle_ = wheelPixels_ = 0;
+    const int page = LinesOnScreen();
+    lines = std::clamp(-angle.y() * page / 120, -page, page);
   } else {
     wheelPixels_ = 0;
     if ((wheelAngle_ < 0) != (angle.y() < 0)) wheelAngle_ = 0;
