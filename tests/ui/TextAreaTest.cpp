@@ -778,6 +778,13 @@ class TextAreaTest : public QObject {
     QVERIFY(!timer->isActive());
     QCOMPARE(area->Caret(), caret);
     QCOMPARE(area->Anchor(), Offset(2));
+    // Losing the focus ends a drag too.
+    area->SetSelection(0, 0);
+    SendMouse(view, QEvent::MouseButtonPress, QPointF(x, kMargin + 2), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, QPointF(x, -1), Qt::LeftButton);
+    QVERIFY(timer->isActive());
+    other->setFocus();
+    QVERIFY(!timer->isActive());
     QCOMPARE(changes, 1);
   }
 

@@ -651,6 +651,9 @@ void TextArea::focusInEvent(QFocusEvent* event) {
 void TextArea::focusOutEvent(QFocusEvent* event) {
   buffer_.CloseStep();
   blink_.stop();
+  // A drag whose release went elsewhere ends here.
+  dragging_ = dragPending_ = false;
+  autoScroll_->stop();
   viewport()->update();
   QAbstractScrollArea::focusOutEvent(event);
 }
