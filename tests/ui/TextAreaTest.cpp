@@ -1082,6 +1082,17 @@ class TextAreaTest : public QObject {
     // Without a composition the line is laid out as before.
     other->setFocus();
     QVERIFY(std::abs(area->CharacterBox(5).left() - XAfter("abXYZ")) <= 1);
+    // Marks after it move aside with their boxes.
+    area->SetText(
+        "aXYZ\x01\xFF"
+        "b");
+    const QImage typedMarks = area->viewport()->grab().toImage();
+    area->SetText(
+        "a\x01\xFF"
+        "b");
+    area->SetSelection(1, 1);
+    QApplication::sendEvent(area, &compose);
+    QCOMPARE(area->viewport()->grab().toImage(), typedMarks);
   }
 
   void accessibilityReadsAndEditsByCharacters() {
