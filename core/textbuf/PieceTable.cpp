@@ -70,6 +70,29 @@ std::string PieceTable::Read(Offset from, Offset count) const {
   return bytes;
 }
 
+std::vector<Piece> PieceTable::PiecesOf(Offset from, Offset count) const {
+  from = std::clamp<Offset>(from, 0, size_);
+  count = std::clamp<Offset>(count, 0, size_ - from);
+  std::vector<Piece> pieces;
+  for (std::size_t i = count > 0 ? IndexOf(from) : pieces_.size(); count > 0; ++i) {
+    Piece piece = pieces_[i];
+    const Offset skip = from - starts_[i];
+    piece.start += skip;
+    piece.length = std::min(piece.length - skip, count);
+    pieces.push_back(piece);
+    from += piece.length;
+    count -= piece.length;
+  }
+  return pieces;
+}
+
+std::string PieceTable::Read(const std::vector<Piece>& pieces) const {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(LengthOf(pieces)));
+  for (const Piece& piece : pieces) bytes.append(View(piece));
+  return bytes;
+}
+
 std::size_t PieceTable::SplitAt(Offset at) {
   if (at >= size_) return pieces_.size();
   const std::size_t i = IndexOf(at);

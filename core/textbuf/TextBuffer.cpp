@@ -66,6 +66,30 @@ Change TextBuffer::Replace(Offset from, Offset count, std::string_view bytes, Ed
   return {from, count, inserted};
 }
 
+Change TextBuffer::Move(Offset from, Offset count, Offset to) {
+  from = std::clamp<Offset>(from, 0, Size());
+  count = std::clamp<Offset>(count, 0, Size() - from);
+  to = std::clamp<Offset>(to, 0, Size());
+  if (count == 0 || (to >= from && to <= from + count)) return {from, 0, 0};
+  const Offset low = std::min(from, to);
+  const Offset high = std::max(from + count, to);
+  steps_.resize(done_);
+  std::vector<Piece> removed = table_.Remove(low, high - low);
+  // The same pieces in the new order, split by a table that holds no bytes of its own.
+  PieceTable span;
+  span.Put(0, removed);
+  const Offset moved = from - low;
+  std::vector<Piece> order =
+      to < from ? span.PiecesOf(moved, count) : span.PiecesOf(count, high - low - count);
+  const std::vector<Piece> rest = to < from ? span.PiecesOf(0, moved) : span.PiecesOf(0, count);
+  order.insert(order.end(), rest.begin(), rest.end());
+  table_.Put(low, order);
+  steps_.push_back({EditKind::kOther, low, std::move(removed), high - low, {}, '\0'});
+  ++done_;
+  joinable_ = false;
+  return {low, high - low, high - low};
+}
+
 Change TextBuffer::Undo() {
   joinable_ = false;
   if (!CanUndo()) return {};

@@ -120,6 +120,76 @@ TEST(TextBufferTest, GivesItsPiecesWithoutACopy) {
   EXPECT_TRUE(buffer.Pieces().empty());
 }
 
+// A range held as pieces reads the same bytes after edits inside and around it, and every
+// range of a text of several pieces comes back whole.
+TEST(TextBufferTest, AHeldRangeKeepsItsBytesThroughEdits) {
+  TextBuffer buffer{std::string("0123456789")};
+  buffer.Insert(5, "abc");
+  buffer.Insert(2, "XY");
+  const std::string text = buffer.Text();
+  ASSERT_EQ(text, "01XY234abc56789");
+  for (Offset from = 0; from <= buffer.Size(); ++from) {
+    for (Offset count = 0; from + count <= buffer.Size(); ++count) {
+      const std::vector<textbuf::Piece> held = buffer.PiecesOf(from, count);
+      EXPECT_EQ(textbuf::PieceTable::LengthOf(held), count);
+      EXPECT_EQ(buffer.Read(held), text.substr(std::size_t(from), std::size_t(count)))
+          << from << " " << count;
+    }
+  }
+  const std::vector<textbuf::Piece> held = buffer.PiecesOf(1, 8);
+  ASSERT_EQ(buffer.Read(held), "1XY234ab");
+  buffer.Erase(0, buffer.Size());
+  buffer.Insert(0, "new");
+  buffer.Undo();
+  buffer.Undo();
+  EXPECT_EQ(buffer.Read(held), "1XY234ab");
+  EXPECT_TRUE(buffer.PiecesOf(3, 0).empty());
+  EXPECT_TRUE(buffer.PiecesOf(buffer.Size(), 5).empty());
+  // Clamped to the text, as Read is.
+  EXPECT_EQ(buffer.Read(buffer.PiecesOf(-4, 6)), "01XY23");
+}
+
+// Moving text is one step, in either direction, across pieces, and undoes and redoes whole.
+TEST(TextBufferTest, MovesTextAsOneStep) {
+  struct Case {
+    Offset from, count, to;
+    std::string expected;
+    Change change;
+  };
+  // "01XY234abc56789" after the inserts below: five pieces.
+  const std::vector<Case> cases = {
+      {0, 2, 15, "XY234abc5678901", {0, 15, 15}}, {3, 5, 1, "0Y234a1Xbc56789", {1, 7, 7}},
+      {7, 3, 2, "01abcXY23456789", {2, 8, 8}},    {2, 2, 9, "01234abXYc56789", {2, 7, 7}},
+      {14, 1, 0, "901XY234abc5678", {0, 15, 15}},
+  };
+  for (const Case& c : cases) {
+    TextBuffer buffer{std::string("0123456789")};
+    buffer.Insert(5, "abc");
+    buffer.Insert(2, "XY");
+    ASSERT_EQ(buffer.Text(), "01XY234abc56789");
+    const std::size_t steps = buffer.UndoSteps();
+    const Change change = buffer.Move(c.from, c.count, c.to);
+    EXPECT_EQ(buffer.Text(), c.expected) << c.from << " " << c.to;
+    EXPECT_EQ(change.at, c.change.at);
+    EXPECT_EQ(change.removed, c.change.removed);
+    EXPECT_EQ(change.inserted, c.change.inserted);
+    EXPECT_EQ(buffer.UndoSteps(), steps + 1);
+    buffer.Undo();
+    EXPECT_EQ(buffer.Text(), "01XY234abc56789");
+    buffer.Redo();
+    EXPECT_EQ(buffer.Text(), c.expected);
+  }
+  // Onto itself, or nothing: no change and no step.
+  TextBuffer buffer{std::string("abcdef")};
+  for (const Offset to : {Offset(1), Offset(2), Offset(4)}) {
+    const Change none = buffer.Move(1, 3, to);
+    EXPECT_EQ(none.removed + none.inserted, 0);
+  }
+  EXPECT_EQ(buffer.Move(1, 0, 5).inserted, 0);
+  EXPECT_FALSE(buffer.CanUndo());
+  EXPECT_EQ(buffer.Text(), "abcdef");
+}
+
 TEST(TextBufferTest, ReportsEachChange) {
   TextBuffer buffer{std::string("abcdef")};
   const Change replaced = buffer.Replace(1, 2, "XYZ");

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 #include <string>
@@ -24,17 +26,49 @@ using Offset = textbuf::Offset;
 
 namespace {
 
-// One user action: a key (with the text it types) or typed text.
+// One user action: a key (with the text it types), typed text, or a mouse event with the left
+// button at a place of the text: on line `row` (of the first lines on screen), just after the
+// characters `text`.
 struct Step {
   Qt::Key key = Qt::Key_unknown;
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   QString text;
+  QEvent::Type mouse = QEvent::None;
+  int row = 0;
 };
 
 Step Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   return {key, modifiers, {}};
 }
 Step Type(const QString& text) { return {Qt::Key_unknown, Qt::NoModifier, text}; }
+Step Press(int row, const QString& before) {
+  return {Qt::Key_unknown, Qt::NoModifier, before, QEvent::MouseButtonPress, row};
+}
+Step Release(int row, const QString& before) {
+  return {Qt::Key_unknown, Qt::NoModifier, before, QEvent::MouseButtonRelease, row};
+}
+// With the button held.
+Step Move(int row, const QString& before) {
+  return {Qt::Key_unknown, Qt::NoModifier, before, QEvent::MouseMove, row};
+}
+// A double click as the window system delivers it, the button still held after it; a third
+// press soon after makes a triple click.
+std::vector<Step> DoubleClick(int row, const QString& before) {
+  return {Press(row, before),
+          Release(row, before),
+          Press(row, before),
+          {Qt::Key_unknown, Qt::NoModifier, before, QEvent::MouseButtonDblClick, row}};
+}
+std::vector<Step> TripleClick(int row, const QString& before) {
+  std::vector<Step> steps = DoubleClick(row, before);
+  steps.push_back(Release(row, before));
+  steps.push_back(Press(row, before));
+  return steps;
+}
+std::vector<Step> Then(std::vector<Step> steps, std::initializer_list<Step> more) {
+  steps.insert(steps.end(), more);
+  return steps;
+}
 
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
@@ -53,8 +87,23 @@ struct EditCase {
   int changes = 0;
 };
 
-void Send(QWidget* widget, const Step& step) {
-  if (step.key == Qt::Key_unknown) {
+// A mouse event on the viewport, with the buttons held after it.
+void SendMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(view, &event);
+}
+
+void Send(TextArea* widget, const Step& step) {
+  if (step.mouse != QEvent::None) {
+    constexpr int kMargin = 4;
+    const QFontMetrics metrics(widget->font());
+    const QPointF at(kMargin + metrics.horizontalAdvance(step.text),
+                     kMargin + step.row * metrics.height() + metrics.height() / 2);
+    const Qt::MouseButtons held =
+        step.mouse == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    SendMouse(widget->viewport(), step.mouse, at, held);
+  } else if (step.key == Qt::Key_unknown) {
     QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, step.text, Qt::NoModifier);
   } else {
     QTest::keyClick(widget, step.key, step.modifiers);
@@ -70,6 +119,7 @@ std::string AllBytes() {
 }  // namespace
 
 Q_DECLARE_METATYPE(EditCase)
+Q_DECLARE_METATYPE(std::vector<Step>)
 
 class TextAreaTest : public QObject {
   Q_OBJECT
@@ -134,6 +184,20 @@ class TextAreaTest : public QObject {
         {"ab", 1, 1, kNoReturns, {Key(Qt::Key_Return)}, "ab", 1, 1, 0});
     row("tab with WantTabs", {"ab", 1, 1, kWantTabs, {Key(Qt::Key_Tab)}, "a\tb", 2, 2, 1});
     row("tab without WantTabs", {"ab", 1, 1, kNone, {Key(Qt::Key_Tab)}, "ab", 1, 1, 0});
+    row("ctrl+tab types a tab", {"ab", 1, 1, kNone, {Key(Qt::Key_Tab, kCtrl)}, "a\tb", 2, 2, 1});
+    row("ctrl+tab replaces the selection",
+        {"a\r\nb", 0, 3, kNone, {Key(Qt::Key_Tab, kCtrl)}, "\tb", 1, 1, 1});
+    row("ctrl+tab tabs undo as typing",
+        {"",
+         0,
+         0,
+         kNone,
+         {Type("a"), Key(Qt::Key_Tab, kCtrl), Type("b"), Key(Qt::Key_Z, kCtrl)},
+         "a\t",
+         2,
+         2,
+         4});
+    row("ctrl+tab in read-only", {"ab", 1, 1, kReadOnly, {Key(Qt::Key_Tab, kCtrl)}, "ab", 1, 1, 0});
     row("backspace takes CR LF whole",
         {"a\r\nb", 3, 3, kNone, {Key(Qt::Key_Backspace)}, "ab", 1, 1, 1});
     row("delete takes CR LF whole", {"a\r\nb", 1, 1, kNone, {Key(Qt::Key_Delete)}, "ab", 1, 1, 1});
@@ -299,6 +363,44 @@ class TextAreaTest : public QObject {
          3});
     row("undo puts back what a selection lost",
         {"abc", 0, 2, kNone, {Type("x"), Key(Qt::Key_Z, kCtrl)}, "abc", 2, 2, 2});
+    // "foo bar baz", "qux quux", "end": words at 0, 4, 8 | 13, 17 | 23; lines at 0, 13, 23.
+    const std::string words = "foo bar baz\r\nqux quux\r\nend";
+    row("a drag selects by characters", {words,
+                                         0,
+                                         0,
+                                         kNone,
+                                         {Press(0, "f"), Move(0, "foo b"), Release(0, "foo b")},
+                                         words,
+                                         1,
+                                         5,
+                                         0});
+    row("double-click then drag right takes whole words",
+        {words, 0, 0, kNone, Then(DoubleClick(0, "fo"), {Move(0, "foo bar b")}), words, 0, 11, 0});
+    row("double-click then drag left takes whole words",
+        {words, 0, 0, kNone, Then(DoubleClick(0, "foo bar ba"), {Move(0, "f")}), words, 11, 0, 0});
+    row("double-click then drag to a word's start stops there",
+        {words, 0, 0, kNone, Then(DoubleClick(0, "f"), {Move(0, "foo bar ")}), words, 0, 8, 0});
+    row("double-click then drag to the next line",
+        {words, 0, 0, kNone,
+         Then(DoubleClick(0, "foo b"), {Move(1, "qux qu"), Release(1, "qux qu")}), words, 4, 21,
+         0});
+    row("double-click, drag away and back keeps the word",
+        {words, 0, 0, kNone,
+         Then(DoubleClick(0, "foo b"), {Move(0, "foo bar ba"), Move(0, "foo ba")}), words, 4, 7,
+         0});
+    row("triple-click then drag down takes whole lines",
+        {words, 0, 0, kNone, Then(TripleClick(0, "fo"), {Move(1, "q")}), words, 0, 23, 0});
+    row("triple-click then drag to the last line",
+        {words, 0, 0, kNone, Then(TripleClick(0, "fo"), {Move(2, "e")}), words, 0, 26, 0});
+    row("triple-click then drag up takes whole lines",
+        {words, 0, 0, kNone, Then(TripleClick(2, "e"), {Move(0, "foo")}), words, 26, 0, 0});
+    row("triple-click, drag away and back keeps the line",
+        {words, 0, 0, kNone,
+         Then(TripleClick(1, "q"), {Move(0, "f"), Move(1, "qux q"), Release(1, "qux q")}), words,
+         13, 23, 0});
+    row("after the release a move selects nothing more",
+        {words, 0, 0, kNone, Then(DoubleClick(0, "fo"), {Release(0, "fo"), Move(0, "foo bar b")}),
+         words, 0, 3, 0});
     row("read-only takes no edit", {"ab",
                                     1,
                                     1,
@@ -549,15 +651,142 @@ class TextAreaTest : public QObject {
     QCOMPARE(changes, 1);
   }
 
+  // Each turn: the wheel's angle (120 a notch; touchpads and fine wheels send less) and the
+  // pixels a touchpad moved, in line heights; negative turns scroll down.
+  void wheelScrolls_data() {
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QList<QPointF>>("turns");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<qreal>("pages");  // more pages of lines on screen to expect
+    auto row = [](const char* name, int top, QList<QPointF> turns, int expected,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier, qreal pages = 0) {
+      QTest::newRow(name) << top << turns << expected << modifiers << pages;
+    };
+    // Three lines a notch.
+    row("a notch", 0, {{-120, 0}}, 3);
+    row("two notches", 0, {{-240, 0}}, 6);
+    row("a notch up", 60, {{120, 0}}, 57);
+    row("up past the top", 60, {{3000, 0}}, 0);
+    row("a step of 15 is kept", 0, {{-15, 0}}, 0);
+    row("three steps of 15 make a line", 0, {{-15, 0}, {-15, 0}, {-15, 0}}, 1);
+    row("eight steps of 15 make a notch", 0, QList<QPointF>(8, {-15, 0}), 3);
+    row("three steps of 40 make a notch", 0, {{-40, 0}, {-40, 0}, {-40, 0}}, 3);
+    row("a step of 60 makes a line", 0, {{-60, 0}}, 1);
+    row("two steps of 60 make a notch", 0, {{-60, 0}, {-60, 0}}, 3);
+    row("steps of 60 up", 60, {{60, 0}, {60, 0}, {60, 0}}, 56);
+    row("turning back drops what was kept", 60, {{-100, 0}, {40, 0}}, 61);
+    row("pixels go before the angle", 0, {{-15, -2.5}}, 2);
+    row("pixels alone", 0, {{0, -3.5}}, 3);
+    row("pixels add up", 0, {{-15, -0.6}, {-15, -0.6}}, 1);
+    row("pixels up", 60, {{15, 1.4}, {15, 1.4}}, 58);
+    row("pixels turning back drop what was kept", 60, {{-15, -0.6}, {15, 1.2}}, 59);
+    // With Ctrl or Shift, by pages: a notch a page, never more.
+    row("ctrl: a notch is a page", 0, {{-120, 0}}, 0, kCtrl, 1);
+    row("shift: half a notch is half a page", 60, {{60, 0}}, 60, kShift, -0.5);
+    row("ctrl: three notches are a page", 0, {{-360, 0}}, 0, kCtrl, 1);
+  }
   void wheelScrolls() {
+    QFETCH(int, top);
+    QFETCH(QList<QPointF>, turns);
+    QFETCH(int, expected);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(qreal, pages);
+    QApplication::setWheelScrollLines(3);
     std::string text;
     for (int i = 0; i < 100; ++i) text += "x\r\n";
     area->SetText(text);
-    QWheelEvent wheel(QPointF(10, 10), area->viewport()->mapToGlobal(QPointF(10, 10)), {},
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(area->viewport(), &wheel);
-    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(kMargin, kMargin + 2));
-    QCOMPARE(area->Caret(), Offset(3 * QApplication::wheelScrollLines()));
+    // A page is as many lines as Page Down moves.
+    QTest::keyClick(area, Qt::Key_PageDown);
+    const int page = int(area->Caret() / 3);
+    QVERIFY(page > 4);
+    expected += int(pages * page);
+    area->SetSelection(0, 0);
+    // The view starts with line `top` on top.
+    area->Show(Offset(top) * 3);
+    const QPoint first(kMargin, kMargin + 2);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, first);
+    QCOMPARE(area->Caret(), Offset(top) * 3);
+    const QPointF at(10, 10);
+    for (const QPointF& turn : turns) {
+      const QPoint pixels(0, qRound(turn.y() * LineHeight()));
+      QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), pixels, QPoint(0, int(turn.x())),
+                        Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(area->viewport(), &wheel);
+    }
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, first);
+    QCOMPARE(area->Caret(), Offset(expected) * 3);
+    QCOMPARE(changes, 1);
+  }
+
+  // The pointer held above or below the view during a drag: each tick of the timer scrolls,
+  // more lines the further away the pointer is, and the selection follows.
+  void aHeldDragScrollsOnATimer() {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += QString::asprintf("l%03d\r\n", i).toStdString();
+    area->SetText(text);
+    auto* timer = area->findChild<QTimer*>("autoScroll");
+    QVERIFY(timer != nullptr);
+    // Only the test makes it tick.
+    timer->setInterval(24 * 3600 * 1000);
+    QWidget* view = area->viewport();
+    const int height = view->height();
+    const qreal x = XAfter("l0");
+    const auto lineOfCaret = [this] { return int(area->Caret() / 6); };
+    const auto tick = [timer] {
+      QVERIFY(timer->isActive());
+      QTimerEvent event(timer->timerId());
+      QApplication::sendEvent(timer, &event);
+    };
+    SendMouse(view, QEvent::MouseButtonPress, QPointF(x, kMargin + 2), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, QPointF(x, kMargin + 2 * LineHeight()), Qt::LeftButton);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(lineOfCaret(), 2);
+    // Just below the view.
+    SendMouse(view, QEvent::MouseMove, QPointF(x, height + 1), Qt::LeftButton);
+    QVERIFY(timer->isActive());
+    const int start = lineOfCaret();
+    tick();
+    const int near1 = lineOfCaret();
+    tick();
+    const int near2 = lineOfCaret();
+    QVERIFY2(near1 > start, qPrintable(QString("%1 %2").arg(start).arg(near1)));
+    const int nearStep = near2 - near1;
+    QVERIFY(nearStep >= 1);
+    // Four line heights further down: four more lines each tick.
+    SendMouse(view, QEvent::MouseMove, QPointF(x, height + 4 * LineHeight() + 1), Qt::LeftButton);
+    tick();
+    const int far1 = lineOfCaret();
+    tick();
+    QCOMPARE(lineOfCaret() - far1, nearStep + 4);
+    QCOMPARE(area->Anchor(), Offset(2));
+    // Above the view: a line a tick at the edge, three at two line heights above it.
+    SendMouse(view, QEvent::MouseMove, QPointF(x, -1), Qt::LeftButton);
+    const int top = lineOfCaret();
+    tick();
+    QCOMPARE(lineOfCaret(), top - 1);
+    SendMouse(view, QEvent::MouseMove, QPointF(x, -2 * LineHeight() - 1), Qt::LeftButton);
+    tick();
+    QCOMPARE(lineOfCaret(), top - 4);
+    QCOMPARE(area->Caret(), Offset(top - 4) * 6 + 2);
+    // Back inside, the view stays; after the release nothing scrolls.
+    SendMouse(view, QEvent::MouseMove, QPointF(x, kMargin + 2), Qt::LeftButton);
+    QVERIFY(!timer->isActive());
+    SendMouse(view, QEvent::MouseMove, QPointF(x, height + 1), Qt::LeftButton);
+    QVERIFY(timer->isActive());
+    const Offset caret = area->Caret();
+    SendMouse(view, QEvent::MouseButtonRelease, QPointF(x, height + 1), Qt::NoButton);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(area->Caret(), caret);
+    QCOMPARE(area->Anchor(), Offset(2));
+    // Losing the focus ends a drag too.
+    area->SetSelection(0, 0);
+    SendMouse(view, QEvent::MouseButtonPress, QPointF(x, kMargin + 2), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, QPointF(x, -1), Qt::LeftButton);
+    QVERIFY(timer->isActive());
+    other->setFocus();
+    QVERIFY(!timer->isActive());
+    QCOMPARE(changes, 1);
   }
 
   void clipboardCopiesAndPastes() {
@@ -579,15 +808,70 @@ class TextAreaTest : public QObject {
     QCOMPARE(area->Text(), std::string("a"));
   }
 
+  // The primary selection holds what is selected, and once the selection collapses (by a key,
+  // a click, an edit, a new text) the last selection, as it was: a middle click pastes it.
+  void primarySelectionFollowsTheSelection_data() {
+    QTest::addColumn<std::string>("start");
+    QTest::addColumn<Offset>("anchor");
+    QTest::addColumn<Offset>("caret");
+    QTest::addColumn<std::vector<Step>>("steps");
+    QTest::addColumn<std::string>("newText");
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<std::string>("expected");
+    const std::string text = "one two\r\n\xC3\xA9t\xC3\xA9";
+    auto row = [&](const char* name, Offset anchor, Offset caret, std::vector<Step> steps,
+                   std::string newText, const char* primary, std::string expected) {
+      QTest::newRow(name) << text << anchor << caret << steps << newText
+                          << QString::fromUtf8(primary) << expected;
+    };
+    // The middle click pastes at the end of the first line.
+    row("a selection", 0, 3, {}, {}, "one", "one twoone\r\n\xC3\xA9t\xC3\xA9");
+    row("across a line break", 4, 12, {}, {}, "two\n\xC3\xA9t",
+        "one twotwo\r\n\xC3\xA9t\r\n\xC3\xA9t\xC3\xA9");
+    row("after an arrow key", 0, 3, {Key(Qt::Key_Right)}, {}, "one",
+        "one twoone\r\n\xC3\xA9t\xC3\xA9");
+    row("after a click", 0, 3, {Press(0, "one tw"), Release(0, "one tw")}, {}, "one",
+        "one twoone\r\n\xC3\xA9t\xC3\xA9");
+    row("after shift+left back to the anchor", 0, 0,
+        {Key(Qt::Key_Right, kShift), Key(Qt::Key_Left, kShift)}, {}, "o",
+        "one twoo\r\n\xC3\xA9t\xC3\xA9");
+    row("after typing over it", 4, 7, {Type("X")}, {}, "two", "one Xtwo\r\n\xC3\xA9t\xC3\xA9");
+    row("after deleting it", 0, 4, {Key(Qt::Key_Delete)}, {}, "one ",
+        "twoone \r\n\xC3\xA9t\xC3\xA9");
+    row("after a redo", 0, 3,
+        {Type("X"), Key(Qt::Key_Z, kCtrl), Key(Qt::Key_Home, kShift),
+         Key(Qt::Key_Z, kCtrl | kShift)},
+        {}, "one", "X twoone\r\n\xC3\xA9t\xC3\xA9");
+    row("after edits around and inside where it was", 4, 7,
+        {Key(Qt::Key_Home), Type("zz"), Key(Qt::Key_End), Key(Qt::Key_Left),
+         Key(Qt::Key_Backspace)},
+        {}, "two", "zzone totwo\r\n\xC3\xA9t\xC3\xA9");
+    row("a new selection replaces it", 0, 3, {Key(Qt::Key_Right), Key(Qt::Key_Right, kShift)}, {},
+        " ", "one two \r\n\xC3\xA9t\xC3\xA9");
+    row("after a new text", 0, 7, {}, "ab\r\ncd", "one two", "abone two\r\ncd");
+  }
   void primarySelectionFollowsTheSelection() {
+    QFETCH(std::string, start);
+    QFETCH(Offset, anchor);
+    QFETCH(Offset, caret);
+    QFETCH(std::vector<Step>, steps);
+    QFETCH(std::string, newText);
+    QFETCH(QString, primary);
+    QFETCH(std::string, expected);
     QClipboard* clipboard = QApplication::clipboard();
     if (!clipboard->supportsSelection()) QSKIP("this platform has no primary selection");
-    area->SetText("one two");
-    area->SetSelection(0, 3);
-    QCOMPARE(clipboard->text(QClipboard::Selection), QString("one"));
-    const int y = kMargin + LineHeight() / 2;
-    QTest::mouseClick(area->viewport(), Qt::MiddleButton, {}, QPoint(XAfter("one two"), y));
-    QCOMPARE(area->Text(), std::string("one twoone"));
+    area->SetText(start);
+    area->SetSelection(anchor, caret);
+    for (const Step& step : steps) Send(area, step);
+    if (!newText.empty()) area->SetText(newText);
+    QCOMPARE(clipboard->text(QClipboard::Selection), primary);
+    // A middle click at the end of the first line pastes it there.
+    area->SetSelection(0, 0);
+    QTest::keyClick(area, Qt::Key_End);
+    const QRect end = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint at = area->viewport()->mapFrom(area, end.center());
+    QTest::mouseClick(area->viewport(), Qt::MiddleButton, {}, at);
+    QCOMPARE(area->Text(), expected);
   }
 
   void droppedTextTakesTheTextsForm() {
@@ -607,6 +891,124 @@ class TextAreaTest : public QObject {
     QDropEvent refused(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(area->viewport(), &refused);
     QCOMPARE(area->Text(), std::string("a1\r\n2?b"));
+  }
+
+  // A press in the selection and a move past the drag distance drag the selection: dropped in
+  // the text it moves there (Ctrl: a copy), exactly and as one undo step; taken by another
+  // program with a move it goes from here. `outcome` is what another program does with it
+  // when it is not dropped here; NoAction: the press is a click.
+  void draggingSelectedText_data() {
+    QTest::addColumn<Offset>("anchor");
+    QTest::addColumn<Offset>("caret");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("drop");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<Qt::DropAction>("outcome");
+    QTest::addColumn<std::string>("expected");
+    QTest::addColumn<Offset>("expectedAnchor");
+    QTest::addColumn<Offset>("expectedCaret");
+    QTest::addColumn<int>("expectedChanges");
+    QTest::addColumn<QString>("dragged");
+    const QString none;
+    const QString mark = QString(QChar(QChar::ReplacementCharacter));
+    // The text is "one two three" and a byte that is no character.
+    QTest::newRow("moved forward")
+        << Offset(0) << Offset(4) << false << "o"
+        << "one two " << false << Qt::IgnoreAction << std::string("two one three\xFF") << Offset(8)
+        << Offset(8) << 1 << "one ";
+    QTest::newRow("moved back with its bytes")
+        << Offset(8) << Offset(14) << false << "one two th"
+        << "" << false << Qt::IgnoreAction << std::string("three\xFFone two ") << Offset(6)
+        << Offset(6) << 1 << "three" + mark;
+    QTest::newRow("copied with ctrl")
+        << Offset(0) << Offset(3) << false << "on"
+        << "one two three" << true << Qt::IgnoreAction << std::string("one two threeone\xFF")
+        << Offset(16) << Offset(16) << 1 << "one";
+    QTest::newRow("dropped onto itself")
+        << Offset(0) << Offset(7) << false << "on"
+        << "one t" << false << Qt::IgnoreAction << std::string("one two three\xFF") << Offset(0)
+        << Offset(7) << 0 << "one two";
+    QTest::newRow("moved into another program")
+        << Offset(4) << Offset(8) << false << "one tw" << none << false << Qt::MoveAction
+        << std::string("one three\xFF") << Offset(4) << Offset(4) << 1 << "two ";
+    QTest::newRow("copied into another program")
+        << Offset(4) << Offset(8) << false << "one tw" << none << false << Qt::CopyAction
+        << std::string("one two three\xFF") << Offset(4) << Offset(8) << 0 << "two ";
+    QTest::newRow("cancelled") << Offset(8) << Offset(4) << false << "one tw" << none << false
+                               << Qt::IgnoreAction << std::string("one two three\xFF") << Offset(4)
+                               << Offset(8) << 0 << "two ";
+    QTest::newRow("read-only: copied out only")
+        << Offset(0) << Offset(3) << true << "o"
+        << "one two three" << false << Qt::IgnoreAction << std::string("one two three\xFF")
+        << Offset(0) << Offset(3) << 0 << "one";
+    QTest::newRow("a click in the selection")
+        << Offset(0) << Offset(7) << false << "one t" << none << false << Qt::ActionMask
+        << std::string("one two three\xFF") << Offset(5) << Offset(5) << 0 << QString();
+  }
+  void draggingSelectedText() {
+    QFETCH(Offset, anchor);
+    QFETCH(Offset, caret);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, press);
+    QFETCH(QString, drop);
+    QFETCH(bool, ctrl);
+    QFETCH(Qt::DropAction, outcome);
+    QFETCH(std::string, expected);
+    QFETCH(Offset, expectedAnchor);
+    QFETCH(Offset, expectedCaret);
+    QFETCH(int, expectedChanges);
+    QFETCH(QString, dragged);
+    const std::string start = "one two three\xFF";
+    area->SetText(start);
+    area->SetReadOnly(readOnly);
+    area->SetSelection(anchor, caret);
+    changes = 0;
+    const Qt::KeyboardModifiers modifiers = ctrl ? kCtrl : Qt::NoModifier;
+    int drags = 0;
+    Qt::DropActions offered;
+    QString text;
+    area->SetDragRunner([&](QDrag& drag, Qt::DropActions actions) {
+      ++drags;
+      offered = actions;
+      text = drag.mimeData()->text();
+      if (drop.isNull()) return outcome;
+      const QPointF at(XAfter(drop), kMargin + LineHeight() / 2);
+      QWidget* view = area->viewport();
+      QDragEnterEvent enter(at.toPoint(), actions, drag.mimeData(), Qt::LeftButton, modifiers);
+      QApplication::sendEvent(view, &enter);
+      if (!enter.isAccepted()) return Qt::IgnoreAction;
+      QDragMoveEvent move(at.toPoint(), actions, drag.mimeData(), Qt::LeftButton, modifiers);
+      QApplication::sendEvent(view, &move);
+      QDropEvent dropped(at, actions, drag.mimeData(), Qt::LeftButton, modifiers);
+      // As the window system proposes during the drag: a move, unless Ctrl makes it a copy.
+      dropped.setDropAction(ctrl ? Qt::CopyAction : Qt::MoveAction);
+      QApplication::sendEvent(view, &dropped);
+      return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+    });
+    const QPointF from(XAfter(press), kMargin + LineHeight() / 2);
+    SendMouse(area->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+    if (outcome == Qt::ActionMask) {
+      SendMouse(area->viewport(), QEvent::MouseButtonRelease, from, Qt::NoButton);
+    } else {
+      // Just short of the drag distance nothing happens yet.
+      const int distance = QApplication::startDragDistance();
+      SendMouse(area->viewport(), QEvent::MouseMove, from + QPointF(0, distance - 1),
+                Qt::LeftButton);
+      QCOMPARE(drags, 0);
+      SendMouse(area->viewport(), QEvent::MouseMove, from + QPointF(distance, 0), Qt::LeftButton);
+    }
+    QCOMPARE(drags, outcome == Qt::ActionMask ? 0 : 1);
+    QCOMPARE(text, dragged);
+    if (drags > 0) QCOMPARE(offered, readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
+    QCOMPARE(area->Text(), expected);
+    QCOMPARE(area->Anchor(), expectedAnchor);
+    QCOMPARE(area->Caret(), expectedCaret);
+    QCOMPARE(changes, expectedChanges);
+    // Whatever the drag changed undoes in one step.
+    area->SetReadOnly(false);
+    QTest::keyClick(area, Qt::Key_Z, kCtrl);
+    QCOMPARE(area->Text(), start);
   }
 
   void inputMethodsComposeAndCommit() {
@@ -639,6 +1041,59 @@ class TextAreaTest : public QObject {
     area->SetSelection(0, 2);
     QCOMPARE(area->inputMethodQuery(Qt::ImCurrentSelection).toString(), QString("Xb"));
     QCOMPARE(area->inputMethodQuery(Qt::ImAnchorPosition).toInt(), 0);
+  }
+
+  // A composition is laid out in the line at the caret, the text after it moving aside: the
+  // line shows as if it were typed, and the caret is where the input method puts it.
+  void inputMethodCompositionTakesItsPlaceInTheLine() {
+    other->setFocus();  // no caret in the pictures
+    area->SetText("aXYZbc\r\nxyz");
+    const QImage typed = area->viewport()->grab().toImage();
+    area->SetText("abc\r\nxyz");
+    area->SetSelection(1, 1);
+    changes = 0;
+    const QRect before = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int bLeft = area->CharacterBox(1).left();
+    // Plain, with the caret after "XY".
+    QList<QInputMethodEvent::Attribute> attributes{
+        {QInputMethodEvent::TextFormat, 0, 3, QTextCharFormat()},
+        {QInputMethodEvent::Cursor, 2, 1, {}}};
+    QInputMethodEvent compose("XYZ", attributes);
+    QApplication::sendEvent(area, &compose);
+    QCOMPARE(area->viewport()->grab().toImage(), typed);
+    const QFontMetrics metrics(area->font());
+    QVERIFY(std::abs(area->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() -
+                     (before.left() + metrics.horizontalAdvance("XY"))) <= 1);
+    QVERIFY(std::abs(area->CharacterBox(1).left() - (bLeft + metrics.horizontalAdvance("XYZ"))) <=
+            1);
+    QCOMPARE(area->Text(), std::string("abc\r\nxyz"));
+    QCOMPARE(area->Caret(), Offset(1));
+    QCOMPARE(changes, 0);
+    // A click on "c", where it now shows, lands before it; the composition goes along and the
+    // commit puts it there.
+    const QRect c = area->CharacterBox(2);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(c.left() + 1, c.center().y()));
+    QCOMPARE(area->Caret(), Offset(2));
+    QInputMethodEvent commit;
+    commit.setCommitString("XYZ");
+    QApplication::sendEvent(area, &commit);
+    QCOMPARE(area->Text(), std::string("abXYZc\r\nxyz"));
+    QCOMPARE(area->Caret(), Offset(5));
+    QCOMPARE(changes, 1);
+    // Without a composition the line is laid out as before.
+    other->setFocus();
+    QVERIFY(std::abs(area->CharacterBox(5).left() - XAfter("abXYZ")) <= 1);
+    // Marks after it move aside with their boxes.
+    area->SetText(
+        "aXYZ\x01\xFF"
+        "b");
+    const QImage typedMarks = area->viewport()->grab().toImage();
+    area->SetText(
+        "a\x01\xFF"
+        "b");
+    area->SetSelection(1, 1);
+    QApplication::sendEvent(area, &compose);
+    QCOMPARE(area->viewport()->grab().toImage(), typedMarks);
   }
 
   void accessibilityReadsAndEditsByCharacters() {

@@ -17,7 +17,7 @@ constexpr Offset kMostBytes = Offset{4} << 20;
 }  // namespace
 
 int LaidOutLine::SubLineOf(int byte) const {
-  const int index = text.IndexOfByte(byte);
+  const int index = ToLayout(text.IndexOfByte(byte), false);
   for (int i = layout.lineCount() - 1; i > 0; --i) {
     if (layout.lineAt(i).textStart() <= index) return i;
   }
@@ -92,6 +92,20 @@ void LineLayoutCache::LayOut(LaidOutLine& line) const {
     formats.append({mark.start + 2, mark.length - 4, small});
     formats.append({end - 2, 1, padding});
   }
+  line.preeditAt = -1;
+  line.preeditLength = 0;
+  if (line.start == preeditBlock_) {
+    line.preeditAt = std::clamp(preeditAt_, 0, static_cast<int>(line.text.Display().size()));
+    line.preeditLength = static_cast<int>(preedit_.size());
+    layout.setPreeditArea(line.preeditAt, preedit_);
+    for (QTextLayout::FormatRange& range : formats) range.start = line.ToLayout(range.start, true);
+    for (QTextLayout::FormatRange range : preeditFormats_) {
+      range.start += line.preeditAt;
+      formats.append(range);
+    }
+  } else {
+    layout.setPreeditArea(-1, QString());
+  }
   layout.setFormats(formats);
   layout.beginLayout();
   qreal y = 0;
@@ -105,7 +119,29 @@ void LineLayoutCache::LayOut(LaidOutLine& line) const {
   line.height = y;
 }
 
+void LineLayoutCache::Drop(Offset start) {
+  const auto found = lines_.find(start);
+  if (found == lines_.end()) return;
+  bytes_ -= found->second->end - found->second->start;
+  lines_.erase(found);
+}
+
+void LineLayoutCache::SetPreedit(Offset block, int at, const QString& text,
+                                 const QList<QTextLayout::FormatRange>& formats) {
+  if (preeditBlock_ >= 0) Drop(preeditBlock_);
+  preeditBlock_ = text.isEmpty() ? -1 : block;
+  preeditAt_ = at;
+  preedit_ = text;
+  preeditFormats_ = formats;
+  if (preeditBlock_ >= 0) Drop(preeditBlock_);
+}
+
 void LineLayoutCache::Edited(const textbuf::Change& change) {
+  // The widget lays the preedit out again where the caret went.
+  if (preeditBlock_ >= 0) {
+    Drop(preeditBlock_);
+    preeditBlock_ = -1;
+  }
   const Offset delta = change.inserted - change.removed;
   std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> kept;
   for (auto& [start, line] : lines_) {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QTextLayout>
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -23,10 +24,26 @@ struct LaidOutLine {
   LineText text;
   QTextLayout layout;
   qreal height = 0;  // of all its wrapped lines
+  // What an input method composes, laid out in the block before position `preeditAt` of the
+  // drawn text (-1: none); the layout's positions count it.
+  int preeditAt = -1;
+  int preeditLength = 0;
 
   Offset Next() const { return hasBreak ? end + 2 : end; }
   // The wrapped line that shows byte `byte` of the line.
   int SubLineOf(int byte) const;
+  // A position of the drawn text in the layout: at the preedit, before it, or after it for
+  // where a character starts.
+  int ToLayout(int index, bool after) const {
+    return preeditAt >= 0 && (index > preeditAt || (after && index == preeditAt))
+               ? index + preeditLength
+               : index;
+  }
+  // A position of the layout in the drawn text; inside the preedit, where it sits.
+  int FromLayout(int position) const {
+    if (preeditAt < 0 || position <= preeditAt) return position;
+    return std::max(preeditAt, position - preeditLength);
+  }
 };
 
 class LineLayoutCache {
@@ -38,8 +55,12 @@ class LineLayoutCache {
   void SetFormat(const QFont& font, bool wrap, qreal width);
   // The block that starts at `start` (which must be a block start).
   LaidOutLine& Line(Offset start);
-  // Keeps what an edit left as it was; drops the rest.
+  // Keeps what an edit left as it was; drops the rest, and the preedit.
   void Edited(const textbuf::Change& change);
+  // The input method's composition, laid out in block `block` at position `at` of its drawn
+  // text, with its formats (counted from its start); an empty text takes it away.
+  void SetPreedit(Offset block, int at, const QString& text,
+                  const QList<QTextLayout::FormatRange>& formats);
   void Clear() {
     lines_.clear();
     bytes_ = 0;
@@ -54,6 +75,7 @@ class LineLayoutCache {
 
  private:
   void LayOut(LaidOutLine& line) const;
+  void Drop(Offset start);
 
   const textbuf::TextBuffer& text_;
   const text::CodePage& page_;
@@ -62,6 +84,10 @@ class LineLayoutCache {
   qreal width_ = 100;
   std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> lines_;
   Offset bytes_ = 0;  // of the text the kept blocks hold
+  Offset preeditBlock_ = -1;
+  int preeditAt_ = 0;
+  QString preedit_;
+  QList<QTextLayout::FormatRange> preeditFormats_;
 };
 
 }  // namespace ui::qt

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,9 +33,15 @@ constexpr int kMargin = 4;
 constexpr int kScrollSteps = 1 << 20;
 // Edits larger than this tell assistive technologies that the text changed, not what.
 constexpr Offset kMostEventBytes = 65536;
+// How often the view scrolls while a drag holds the pointer outside it.
+constexpr int kAutoScrollMilliseconds = 50;
+// The last selection that the primary selection keeps handing out when a new text replaces
+// the old one: it is copied then, up to this size.
+constexpr Offset kMostKeptSelectionBytes = Offset{16} << 20;
 
 // Clipboard data made into text only when asked for. The primary selection follows the
-// widget's selection as it is when read; a copy holds its own bytes.
+// widget's selection as it is when read (the last one once it collapsed); a copy holds its
+// own bytes.
 class LazyText : public QMimeData {
  public:
   LazyText(const TextArea* area, std::string bytes, bool live)
@@ -48,7 +56,7 @@ class LazyText : public QMimeData {
   QVariant retrieveData(const QString& mime, QMetaType type) const override {
     if (!hasFormat(mime)) return {};
     std::string selected;
-    if (live_ && area_) selected = area_->SelectedBytes();
+    if (live_ && area_) selected = area_->PrimaryBytes();
     const QString text = TextForClipboard(live_ ? selected : bytes_, text::SystemCodePage());
     if (type.id() == QMetaType::QByteArray) return text.toUtf8();
     return text;
@@ -79,6 +87,10 @@ TextArea::TextArea(QWidget* parent)
   setAttribute(Qt::WA_InputMethodEnabled);
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
+  autoScroll_ = new QTimer(this);
+  autoScroll_->setObjectName(QStringLiteral("autoScroll"));
+  autoScroll_->setInterval(kAutoScrollMilliseconds);
+  connect(autoScroll_, &QTimer::timeout, this, &TextArea::AutoScroll);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
     if (syncingBars_) return;
     QScrollBar* bar = verticalScrollBar();
@@ -112,10 +124,18 @@ TextArea::TextArea(QWidget* parent)
 TextArea::~TextArea() = default;
 
 void TextArea::SetText(std::string&& bytes) {
+  // The last selection's pieces end with the old text: its bytes are kept instead.
+  if (HasSelection()) KeepLastSelection();
+  if (!lastSelection_.empty()) {
+    if (textbuf::PieceTable::LengthOf(lastSelection_) <= kMostKeptSelectionBytes)
+      lastSelectionBytes_ = buffer_.Read(lastSelection_);
+    lastSelection_.clear();
+  }
   buffer_.Assign(std::move(bytes));
   cache_.Clear();
   characters_.Reset();
   caret_ = anchor_ = 0;
+  if (!preedit_.isEmpty()) UpdatePreedit();
   goalX_ = -1;
   topLine_ = 0;
   topSub_ = 0;
@@ -198,11 +218,12 @@ TextArea::Visual TextArea::LastVisual() {
 Offset TextArea::HitInVisual(const Visual& v, qreal x) {
   LaidOutLine& line = LineAt(v.line);
   const QTextLine sub = line.layout.lineAt(v.sub);
-  const int index = sub.xToCursor(x, QTextLine::CursorBetweenCharacters);
+  const int index = line.FromLayout(sub.xToCursor(x, QTextLine::CursorBetweenCharacters));
   int byte = line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
   // The end of a wrapped line is the start of the next: stay on this one.
   const bool continues = v.sub + 1 < line.layout.lineCount() || !(line.hasBreak || line.last);
-  if (continues && byte > 0 && line.text.IndexOfByte(byte) >= sub.textStart() + sub.textLength())
+  if (continues && byte > 0 &&
+      line.ToLayout(line.text.IndexOfByte(byte), false) >= sub.textStart() + sub.textLength())
     byte = line.text.PrevStop(byte);
   return line.start + byte;
 }
@@ -224,7 +245,8 @@ Offset TextArea::HitTest(QPointF point) {
 qreal TextArea::XOf(Offset at) {
   const Visual v = VisualOf(at);
   LaidOutLine& line = LineAt(v.line);
-  return line.layout.lineAt(v.sub).cursorToX(line.text.IndexOfByte(static_cast<int>(at - v.line)));
+  return line.layout.lineAt(v.sub).cursorToX(
+      line.ToLayout(line.text.IndexOfByte(static_cast<int>(at - v.line)), false));
 }
 
 // ---- Positions.
@@ -277,7 +299,7 @@ Offset TextArea::StopAtOrBefore(Offset at) {
 Offset TextArea::VisualLineStart(Offset at) {
   const Visual v = VisualOf(at);
   LaidOutLine& line = LineAt(v.line);
-  const int index = line.layout.lineAt(v.sub).textStart();
+  const int index = line.FromLayout(line.layout.lineAt(v.sub).textStart());
   return line.start + line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
 }
 
@@ -286,7 +308,7 @@ Offset TextArea::VisualLineEnd(Offset at) {
   LaidOutLine& line = LineAt(v.line);
   if (v.sub + 1 >= line.layout.lineCount() && (line.hasBreak || line.last)) return line.end;
   const QTextLine sub = line.layout.lineAt(v.sub);
-  const int byte = line.text.ByteOfIndex(sub.textStart() + sub.textLength());
+  const int byte = line.text.ByteOfIndex(line.FromLayout(sub.textStart() + sub.textLength()));
   return line.start + line.text.PrevStop(line.text.StopAtOrBefore(byte));
 }
 
@@ -305,8 +327,11 @@ Offset TextArea::Vertical(Offset at, int lines) {
 // ---- Caret, selection and edits.
 
 void TextArea::SetSelection(Offset anchor, Offset caret) {
-  anchor_ = StopAtOrBefore(anchor);
-  caret_ = StopAtOrBefore(caret);
+  anchor = StopAtOrBefore(anchor);
+  caret = StopAtOrBefore(caret);
+  if (anchor == caret && HasSelection()) KeepLastSelection();
+  anchor_ = anchor;
+  caret_ = caret;
   goalX_ = -1;
   buffer_.CloseStep();
   EnsureCaretVisible();
@@ -319,10 +344,26 @@ std::string TextArea::SelectedBytes() const {
   return buffer_.Read(from, std::max(caret_, anchor_) - from);
 }
 
+std::string TextArea::PrimaryBytes() const {
+  if (HasSelection()) return SelectedBytes();
+  if (!lastSelection_.empty()) return buffer_.Read(lastSelection_);
+  return lastSelectionBytes_;
+}
+
+void TextArea::KeepLastSelection() {
+  // Held as pieces of the text, which edits leave alone: no bytes are copied.
+  if (!QApplication::clipboard()->supportsSelection()) return;
+  const Offset from = std::min(caret_, anchor_);
+  lastSelection_ = buffer_.PiecesOf(from, std::max(caret_, anchor_) - from);
+  lastSelectionBytes_.clear();
+}
+
 void TextArea::MoveCaret(Offset to, bool extend) {
   const bool selectionChanges = extend || HasSelection();
+  if (HasSelection() && (!extend || to == anchor_)) KeepLastSelection();
   caret_ = to;
   if (!extend) anchor_ = to;
+  if (!preedit_.isEmpty()) UpdatePreedit();
   buffer_.CloseStep();
   RestartBlink();
   EnsureCaretVisible();
@@ -335,6 +376,7 @@ void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbu
   QString removed;
   const bool tell = sink_->Listening() && count <= kMostEventBytes;
   if (tell) removed = CharacterIndex::Text(buffer_.Read(from, count), page_);
+  if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Replace(from, count, bytes, kind);
   if (change.removed == 0 && change.inserted == 0) return;
   Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
@@ -357,6 +399,7 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
     topSub_ = 0;
   }
   caret_ = anchor_ = caret;
+  if (!preedit_.isEmpty()) UpdatePreedit();
   goalX_ = -1;
   RestartBlink();
   EnsureCaretVisible();
@@ -408,6 +451,7 @@ void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
 
 void TextArea::Undo() {
   if (readOnly_) return;
+  if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Undo();
   if (change.removed != 0 || change.inserted != 0)
     Changed(change, change.at + change.inserted, nullptr);
@@ -415,6 +459,7 @@ void TextArea::Undo() {
 
 void TextArea::Redo() {
   if (readOnly_) return;
+  if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Redo();
   if (change.removed != 0 || change.inserted != 0)
     Changed(change, change.at + change.inserted, nullptr);
@@ -451,7 +496,10 @@ void TextArea::SelectAll() {
 void TextArea::SelectionChanged() {
   viewport()->update();
   QClipboard* clipboard = QApplication::clipboard();
-  if (HasSelection() && clipboard->supportsSelection())
+  if (!HasSelection()) return;
+  lastSelection_.clear();
+  lastSelectionBytes_.clear();
+  if (clipboard->supportsSelection())
     clipboard->setMimeData(new LazyText(this, {}, true), QClipboard::Selection);
 }
 
@@ -608,6 +656,9 @@ void TextArea::focusInEvent(QFocusEvent* event) {
 void TextArea::focusOutEvent(QFocusEvent* event) {
   buffer_.CloseStep();
   blink_.stop();
+  // A drag whose release went elsewhere ends here.
+  dragging_ = dragPending_ = false;
+  autoScroll_->stop();
   viewport()->update();
   QAbstractScrollArea::focusOutEvent(event);
 }
@@ -689,13 +740,13 @@ void TextArea::paintEvent(QPaintEvent*) {
           static_cast<int>(std::clamp(selFrom - line.start, Offset{0}, line.end - line.start));
       const auto to =
           static_cast<int>(std::clamp(selTo - line.start, Offset{0}, line.end - line.start));
-      const int first = line.text.IndexOfByte(from);
+      const int first = line.ToLayout(line.text.IndexOfByte(from), true);
       // A selected line break shows as a selected space at the line's end.
-      const int last = line.text.IndexOfByte(to);
+      const int last = line.ToLayout(line.text.IndexOfByte(to), false);
       if (last > first) selections.append({first, last - first, selected});
       if (selTo > line.end && line.hasBreak) {
         const QTextLine end = line.layout.lineAt(line.layout.lineCount() - 1);
-        const qreal x = end.cursorToX(line.text.Display().size());
+        const qreal x = end.cursorToX(line.ToLayout(line.text.Display().size(), true));
         painter.fillRect(QRectF(origin.x() + x, origin.y() + end.y(),
                                 fontMetrics().horizontalAdvance(QLatin1Char(' ')), end.height()),
                          colours.brush(QPalette::Highlight));
@@ -705,16 +756,17 @@ void TextArea::paintEvent(QPaintEvent*) {
     line.layout.draw(&painter, origin, selections);
     // The marks' boxes.
     for (const LineText::Mark& mark : line.text.Marks()) {
-      const QTextLine sub = line.layout.lineForTextPosition(mark.start + 1);
+      const QTextLine sub = line.layout.lineForTextPosition(line.ToLayout(mark.start + 1, true));
       if (!sub.isValid()) continue;
       if (!digitInk) {
         digitInk = QFontMetricsF(cache_.MarkFont()).tightBoundingRect("0123456789ABCDEF");
       }
       const int end = mark.start + mark.length;
-      const qreal x1 = sub.cursorToX(mark.start + 1);
-      const qreal x2 = sub.cursorToX(end - 1);
-      const qreal d1 = sub.cursorToX(mark.start + 2);
-      const qreal d2 = sub.cursorToX(end - 2);
+      // Positions in the layout, which holds an input method's composition too.
+      const qreal x1 = sub.cursorToX(line.ToLayout(mark.start + 1, true));
+      const qreal x2 = sub.cursorToX(line.ToLayout(end - 1, true));
+      const qreal d1 = sub.cursorToX(line.ToLayout(mark.start + 2, true));
+      const qreal d2 = sub.cursorToX(line.ToLayout(end - 2, true));
       const qreal top = origin.y() + sub.y();
       const qreal baseline = top + sub.ascent();
       const Offset byte = line.start + line.text.ByteOfIndex(mark.start);
@@ -725,17 +777,20 @@ void TextArea::paintEvent(QPaintEvent*) {
                          std::abs(d2 - d1), digitInk->height()),
                   colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
     }
-    if (drawCaret && caret_ >= line.start && caret_ <= line.end) {
+    if (drawCaret && caret_ >= line.start && caret_ <= line.end && CaretInLayout(line) >= 0) {
       painter.setPen(colours.color(QPalette::Text));
-      line.layout.drawCursor(&painter, origin,
-                             line.text.IndexOfByte(static_cast<int>(caret_ - line.start)),
-                             caretWidth);
+      line.layout.drawCursor(&painter, origin, CaretInLayout(line), caretWidth);
     }
     y += line.height;
     if (line.last) break;
     start = line.Next();
   }
-  DrawPreedit(painter);
+}
+
+int TextArea::CaretInLayout(const LaidOutLine& line) {
+  const int index = line.text.IndexOfByte(static_cast<int>(caret_ - line.start));
+  if (line.preeditAt != index || preedit_.isEmpty()) return line.ToLayout(index, false);
+  return preeditCursor_ < 0 ? -1 : index + std::min<int>(preeditCursor_, preedit_.size());
 }
 
 QRectF TextArea::BoxOf(Offset at, Offset next) {
@@ -749,11 +804,16 @@ QRectF TextArea::BoxOf(Offset at, Offset next) {
       LaidOutLine& line = LineAt(v.line);
       const QTextLine sub = line.layout.lineAt(v.sub);
       const int byte = static_cast<int>(at - line.start);
-      const qreal x = sub.cursorToX(line.text.IndexOfByte(byte));
+      // The caret is where it shows in the composition, if any.
+      const int position = next == at && at == caret_
+                               ? std::max(0, CaretInLayout(line))
+                               : line.ToLayout(line.text.IndexOfByte(byte), true);
+      const qreal x = sub.cursorToX(position);
       qreal width = caretWidth;
       if (next > at) {
         const int end = static_cast<int>(std::min(next - line.start, line.end - line.start));
-        width = std::max<qreal>(1, std::abs(sub.cursorToX(line.text.IndexOfByte(end)) - x));
+        width = std::max<qreal>(
+            1, std::abs(sub.cursorToX(line.ToLayout(line.text.IndexOfByte(end), false)) - x));
       }
       return QRectF(kMargin - xOffset_ + x, y, width, sub.height());
     }
@@ -801,21 +861,18 @@ void TextArea::Show(Offset at) {
   viewport()->update();
 }
 
-void TextArea::DrawPreedit(QPainter& painter) {
-  const QRectF caret = CaretRect();
-  if (preedit_.isEmpty() || caret.isNull()) return;
-  // Drawn over the text at the caret, underlined, until the input method commits it.
-  QTextLayout layout(preedit_, font());
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(std::numeric_limits<int>::max() / 4);
-  layout.endLayout();
-  const QRectF box(caret.left(), caret.top(), line.naturalTextWidth(), caret.height());
-  const QPalette& colours = palette();
-  painter.fillRect(box, colours.brush(QPalette::Base));
-  painter.setPen(colours.color(QPalette::Text));
-  layout.draw(&painter, box.topLeft());
-  painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
+void TextArea::UpdatePreedit() {
+  if (preedit_.isEmpty()) return cache_.SetPreedit(-1, 0, {}, {});
+  const Offset block = BlockStartOf(buffer_, caret_);
+  const int at = LineAt(block).text.IndexOfByte(static_cast<int>(caret_ - block));
+  QList<QTextLayout::FormatRange> formats = preeditFormats_;
+  // Underlined, unless the input method says how it shows.
+  if (formats.isEmpty()) {
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    formats.append({0, static_cast<int>(preedit_.size()), underline});
+  }
+  cache_.SetPreedit(block, at, preedit_, formats);
 }
 
 // ---- Mouse.
@@ -829,16 +886,30 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
         (event->position() - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
     sinceDoubleClick_.invalidate();
     const Offset at = HitTest(event->position());
+    const bool inSelection =
+        HasSelection() && at >= std::min(caret_, anchor_) && at <= std::max(caret_, anchor_);
+    if (!tripleClick && !shift && inSelection) {
+      // Maybe the start of a drag of the selection; a click if the pointer does not go far.
+      dragPending_ = true;
+      pressAt_ = event->position();
+      dragging_ = false;
+      event->accept();
+      return;
+    }
     if (tripleClick) {
       // The whole line, however many blocks it takes, with its CR LF.
       const Offset start = LineStartOf(buffer_, at);
       const Offset end = LineEndOf(buffer_, start);
+      unitFrom_ = dragLineFrom_ = start;
+      unitTo_ = dragLineTo_ = end < Size() ? end + 2 : end;
       anchor_ = start;
-      MoveCaret(end < Size() ? end + 2 : end, true);
+      MoveCaret(unitTo_, true);
+      dragUnit_ = DragUnit::kLines;
     } else {
       MoveCaret(at, shift);
-      dragging_ = true;
+      dragUnit_ = DragUnit::kCharacters;
     }
+    dragging_ = true;
     goalX_ = -1;
     event->accept();
     return;
@@ -857,16 +928,118 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
 }
 
 void TextArea::mouseMoveEvent(QMouseEvent* event) {
+  if (dragPending_ && (event->buttons() & Qt::LeftButton) &&
+      (event->position() - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+    return StartDrag();
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-  // Dragging past the top or bottom scrolls a line at a time.
-  if (event->position().y() < 0) ScrollBy(-1);
-  if (event->position().y() > viewport()->height()) ScrollBy(1);
-  const Offset at = HitTest(event->position());
-  if (at != caret_) MoveCaret(at, true);
+  dragAt_ = event->position();
+  // Past an edge, the view goes on scrolling while the pointer stays there.
+  const QRectF view(viewport()->rect());
+  const bool outside = dragAt_.y() < 0 || dragAt_.y() >= view.height() ||
+                       (!wrap_ && (dragAt_.x() < 0 || dragAt_.x() >= view.width()));
+  if (!outside)
+    autoScroll_->stop();
+  else if (!autoScroll_->isActive())
+    autoScroll_->start();
+  DragTo(dragAt_);
+}
+
+void TextArea::DragTo(QPointF point) {
+  const Offset at = HitTest(point);
+  Offset anchor = anchor_;
+  Offset caret = at;
+  if (dragUnit_ == DragUnit::kWords) {
+    // The first word stays selected; the other end takes in the word under the pointer.
+    const auto [first, second] = WordAround(at);
+    anchor = at < unitFrom_ ? unitTo_ : unitFrom_;
+    if (at < unitFrom_)
+      caret = first;
+    else if (at > unitTo_)
+      caret = at == first ? first : second;
+    else
+      caret = unitTo_;
+  } else if (dragUnit_ == DragUnit::kLines) {
+    // The line under the pointer, found again only when the pointer leaves it.
+    const bool inLine =
+        at >= dragLineFrom_ &&
+        (at < dragLineTo_ || (at == dragLineTo_ && at == Size() &&
+                              !(at - dragLineFrom_ >= 2 && IsBreakAt(buffer_, at - 2))));
+    if (!inLine) {
+      dragLineFrom_ = LineStartOf(buffer_, at);
+      const Offset end = LineEndOf(buffer_, dragLineFrom_);
+      dragLineTo_ = end < Size() ? end + 2 : end;
+    }
+    anchor = dragLineFrom_ < unitFrom_ ? unitTo_ : unitFrom_;
+    if (dragLineFrom_ < unitFrom_)
+      caret = dragLineFrom_;
+    else if (dragLineFrom_ > unitFrom_)
+      caret = dragLineTo_;
+    else
+      caret = unitTo_;
+  }
+  if (anchor == anchor_ && caret == caret_) return;
+  anchor_ = anchor;
+  MoveCaret(caret, true);
+}
+
+void TextArea::AutoScroll() {
+  if (!dragging_) return autoScroll_->stop();
+  // A line at a time at the edge, one more for each line's height further away.
+  const qreal height = viewport()->height();
+  const qreal y = dragAt_.y();
+  const qreal beyond = y < 0 ? -y : y - height;
+  if (y < 0 || y >= height) {
+    const int lines = 1 + static_cast<int>(beyond / fontMetrics().height());
+    ScrollBy(y < 0 ? -lines : lines);
+  }
+  DragTo(dragAt_);
 }
 
 void TextArea::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dragging_ = false;
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  autoScroll_->stop();
+  if (dragPending_) {
+    dragPending_ = false;
+    MoveCaret(HitTest(event->position()), false);
+  }
+}
+
+void TextArea::StartDrag() {
+  dragPending_ = false;
+  dragFrom_ = std::min(caret_, anchor_);
+  dragTo_ = std::max(caret_, anchor_);
+  auto* drag = new QDrag(this);
+  auto* data = new LazyText(this, SelectedBytes(), false);
+  drag->setMimeData(data);
+  dragData_ = data;
+  droppedHere_ = false;
+  const Qt::DropActions actions = readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
+  const Qt::DropAction done =
+      runDrag_ ? runDrag_(*drag, actions)
+               : drag->exec(actions, readOnly_ ? Qt::CopyAction : Qt::MoveAction);
+  dragData_ = nullptr;
+  drag->deleteLater();
+  if (droppedHere_) return;
+  // Moved into another program: it goes from here. Otherwise it stays selected.
+  if (done == Qt::MoveAction && !readOnly_)
+    Replace(dragFrom_, dragTo_ - dragFrom_, {}, textbuf::EditKind::kOther);
+  else
+    SetSelection(dragFrom_, dragTo_);
+}
+
+void TextArea::MoveText(Offset from, Offset count, Offset to) {
+  if (readOnly_) return;
+  const Offset low = std::min(from, to);
+  const Offset high = std::max(from + count, to);
+  QString removed;
+  const bool tell = sink_->Listening() && high - low <= kMostEventBytes;
+  if (tell) removed = CharacterIndex::Text(buffer_.Read(low, high - low), page_);
+  if (HasSelection()) KeepLastSelection();
+  const textbuf::Change change = buffer_.Move(from, count, to);
+  if (change.removed == 0 && change.inserted == 0) return;
+  // The caret goes after the moved text, as after any drop.
+  Changed(change, to < from ? to + count : to, tell ? &removed : nullptr);
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -875,17 +1048,60 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
   LaidOutLine& line = LineAt(BlockStartOf(buffer_, at));
   const auto [first, second] = line.text.WordAround(static_cast<int>(at - line.start));
   const Offset start = line.start;
-  anchor_ = start + first;
-  MoveCaret(start + second, true);
+  unitFrom_ = start + first;
+  unitTo_ = start + second;
+  anchor_ = unitFrom_;
+  MoveCaret(unitTo_, true);
   sinceDoubleClick_.start();
   doubleClickAt_ = event->position();
-  dragging_ = false;
+  dragUnit_ = DragUnit::kWords;
+  dragging_ = true;
 }
 
 void TextArea::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 120;
-  if (steps == 0) return QAbstractScrollArea::wheelEvent(event);
-  ScrollBy(-steps * QApplication::wheelScrollLines());
+  const QPoint angle = event->angleDelta();
+  const QPoint pixels = event->pixelDelta();
+  // Sideways turns scroll an unwrapped line through the base.
+  if (std::abs(angle.x()) > std::abs(angle.y()) || (angle.y() == 0 && pixels.y() == 0))
+    return QAbstractScrollArea::wheelEvent(event);
+  if (event->phase() == Qt::ScrollBegin) wheelAngle_ = wheelPixels_ = 0;
+  // Steps smaller than a notch, and a touchpad's pixels, add up until they make a line; a
+  // turn the other way starts afresh.
+  int lines = 0;
+  if (pixels.y() != 0) {
+    wheelAngle_ = 0;
+    if ((wheelPixels_ < 0) != (pixels.y() < 0)) wheelPixels_ = 0;
+    wheelPixels_ += pixels.y();
+    const bool down = wheelPixels_ < 0;
+    Visual v = Top();
+    while (true) {
+      Visual next = v;
+      if (down ? !NextVisual(next) : !PrevVisual(next)) {
+        wheelPixels_ = 0;
+        break;
+      }
+      const qreal height = HeightOf(down ? v : next);
+      if (std::abs(wheelPixels_) < height) break;
+      wheelPixels_ += down ? height : -height;
+      lines += down ? 1 : -1;
+      v = next;
+    }
+  } else if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
+    // By pages, a notch a page, as the toolkit's scroll areas do.
+    wheelAngle_ = wheelPixels_ = 0;
+    const int page = LinesOnScreen();
+    lines = std::clamp(-angle.y() * page / 120, -page, page);
+  } else {
+    wheelPixels_ = 0;
+    if ((wheelAngle_ < 0) != (angle.y() < 0)) wheelAngle_ = 0;
+    wheelAngle_ += angle.y() * QApplication::wheelScrollLines();
+    lines = -(wheelAngle_ / 120);
+    wheelAngle_ %= 120;
+  }
+  const Visual before = Top();
+  if (lines != 0) ScrollBy(lines);
+  // At either end nothing is kept for later.
+  if (lines != 0 && Top() == before) wheelAngle_ = wheelPixels_ = 0;
   event->accept();
 }
 

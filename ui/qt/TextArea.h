@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,8 +15,11 @@
 #include "text/CodePage.h"
 #include "textbuf/TextBuffer.h"
 
+class QDrag;
 class QMenu;
+class QMimeData;
 class QPainter;
+class QTimer;
 
 namespace ui::qt {
 
@@ -68,6 +72,8 @@ class TextArea : public QAbstractScrollArea {
   // Both ends are moved to the nearest caret stop at or before them.
   void SetSelection(Offset anchor, Offset caret);
   std::string SelectedBytes() const;
+  // What the primary selection hands out: the selection, or once it collapsed, the last one.
+  std::string PrimaryBytes() const;
 
   void Undo();
   void Redo();
@@ -95,6 +101,10 @@ class TextArea : public QAbstractScrollArea {
   void Show(Offset at);
   // Another destination for the accessibility events (tests record them).
   void SetAccessibilitySink(std::unique_ptr<AccessibilitySink> sink) { sink_ = std::move(sink); }
+  // Runs a drag of selected text with the actions it offers and tells what became of it; by
+  // default the window system's drag (tests drop it themselves).
+  using DragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions actions)>;
+  void SetDragRunner(DragRunner runner) { runDrag_ = std::move(runner); }
 
  signals:
   // Raised once after every change of the text.
@@ -180,7 +190,18 @@ class TextArea : public QAbstractScrollArea {
   // From the left of `at` to the left of `next` (the caret's width when they are equal), on
   // the wrapped line of `at`.
   QRectF BoxOf(Offset at, Offset next);
-  void DrawPreedit(QPainter& painter);
+  // Lays the input method's composition out in the caret's line.
+  void UpdatePreedit();
+  // The layout position of the caret in its line: inside the composition while there is one.
+  int CaretInLayout(const LaidOutLine& line);
+  // A mouse drag: the selection follows the pointer by characters, or by whole words or lines
+  // after a double or triple click; held outside the view, the view scrolls on a timer.
+  void DragTo(QPointF point);
+  void AutoScroll();
+  void KeepLastSelection();
+  // Drags the selection: within the text it moves (one step) or, with Ctrl, is copied.
+  void StartDrag();
+  void MoveText(Offset from, Offset count, Offset to);
 
   const text::CodePage& page_;
   textbuf::TextBuffer buffer_;
@@ -204,9 +225,31 @@ class TextArea : public QAbstractScrollArea {
   bool caretShown_ = true;
   QBasicTimer blink_;
   bool dragging_ = false;
+  enum class DragUnit { kCharacters, kWords, kLines };
+  DragUnit dragUnit_ = DragUnit::kCharacters;
+  Offset unitFrom_ = 0;  // the word or line that the drag started on
+  Offset unitTo_ = 0;
+  Offset dragLineFrom_ = 0;  // the last line found during a drag by lines, with its break
+  Offset dragLineTo_ = 0;
+  QPointF dragAt_;         // the pointer in the viewport
+  QTimer* autoScroll_;     // named "autoScroll", so that tests can drive it
+  int wheelAngle_ = 0;     // what the wheel turned, times the lines per notch, not yet scrolled
+  qreal wheelPixels_ = 0;  // what a touchpad moved, not yet scrolled
+  // The last selection, once it collapsed: pieces of the text, or bytes after a new text.
+  std::vector<textbuf::Piece> lastSelection_;
+  std::string lastSelectionBytes_;
+  bool dragPending_ = false;  // pressed in the selection: a drag, or a click on release
+  QPointF pressAt_;
+  Offset dragFrom_ = 0;  // the dragged text
+  Offset dragTo_ = 0;
+  const QMimeData* dragData_ = nullptr;  // while our own drag runs
+  bool droppedHere_ = false;
+  DragRunner runDrag_;
   QElapsedTimer sinceDoubleClick_;
   QPointF doubleClickAt_;
-  QString preedit_;  // what the input method composes, shown at the caret
+  QString preedit_;        // what the input method composes, laid out at the caret
+  int preeditCursor_ = 0;  // the caret in it; -1 when the input method hides the caret
+  QList<QTextLayout::FormatRange> preeditFormats_;
 };
 
 }  // namespace ui::qt

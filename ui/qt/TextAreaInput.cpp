@@ -36,6 +36,23 @@ void TextArea::dragMoveEvent(QDragMoveEvent* event) {
 
 void TextArea::dropEvent(QDropEvent* event) {
   if (!TakesDrop(event, readOnly_)) return event->ignore();
+  if (dragData_ != nullptr && (event->mimeData() == dragData_ || event->source() == this)) {
+    // Our own selection, by its bytes: moved, or copied with Ctrl; onto itself, nothing.
+    droppedHere_ = true;
+    const Offset at = HitTest(event->position());
+    const Offset count = dragTo_ - dragFrom_;
+    if (event->dropAction() == Qt::MoveAction) {
+      if (at >= dragFrom_ && at <= dragTo_)
+        SetSelection(dragFrom_, dragTo_);
+      else
+        MoveText(dragFrom_, count, at);
+    } else {
+      MoveCaret(at, false);
+      Replace(at, 0, buffer_.Read(dragFrom_, count), textbuf::EditKind::kOther);
+    }
+    // The action stays the one the drag had: the drag's end must not take the text away.
+    return event->accept();
+  }
   MoveCaret(HitTest(event->position()), false);
   InsertInput(event->mimeData()->text());
   event->acceptProposedAction();
@@ -59,8 +76,21 @@ void TextArea::inputMethodEvent(QInputMethodEvent* event) {
     Replace(from, to - from, BytesFromInput(event->commitString(), page_),
             textbuf::EditKind::kOther);
   }
+  // The composition is laid out in the line at the caret, the text after it moving aside.
   preedit_ = event->preeditString();
-  viewport()->update();
+  preeditCursor_ = static_cast<int>(preedit_.size());
+  preeditFormats_.clear();
+  for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+    if (attribute.type == QInputMethodEvent::Cursor) {
+      preeditCursor_ = attribute.length > 0 ? attribute.start : -1;
+    } else if (attribute.type == QInputMethodEvent::TextFormat) {
+      const QTextCharFormat format = attribute.value.value<QTextFormat>().toCharFormat();
+      if (format.isValid() && attribute.length > 0)
+        preeditFormats_.append({attribute.start, attribute.length, format});
+    }
+  }
+  UpdatePreedit();
+  EnsureCaretVisible();
   event->accept();
 }
 

@@ -14,6 +14,11 @@ bool IsTabKey(const QKeyEvent* event) {
          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
+// Ctrl+Tab types a tab where Tab moves the focus, as in the system's multi-line fields.
+bool IsControlTab(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier;
+}
+
 bool IsReturnKey(const QKeyEvent* event) {
   return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
@@ -97,7 +102,8 @@ bool TextArea::IsEditKey(QKeyEvent* event) const {
   for (QKeySequence::StandardKey key : kKeys) {
     if (event->matches(key)) return true;
   }
-  return IsRedo(event) || IsTypedText(event) || (IsReturnKey(event) && wantReturns_);
+  return IsRedo(event) || IsTypedText(event) || (IsReturnKey(event) && wantReturns_) ||
+         (IsControlTab(event) && !readOnly_);
 }
 
 void TextArea::keyPressEvent(QKeyEvent* event) {
@@ -257,6 +263,10 @@ bool TextArea::HandleKey(QKeyEvent* event) {
   if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
     if (!wantTabs_) return false;
     if (!readOnly_) Replace(from, selected, "\t", EditKind::kTyping);
+    return true;
+  }
+  if (IsControlTab(event) && !readOnly_) {
+    Replace(from, selected, "\t", EditKind::kTyping);
     return true;
   }
   if (IsTypedText(event)) {

@@ -63,6 +63,13 @@ bool ButtonKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
   }
 }
 
+// Tab types a tab when the text area wants tabs; Ctrl+Tab always does (but read-only), as in
+// the system's multi-line edits inside a dialog, where Tab moves the focus.
+bool TabTypes(const Peer& peer, HWND hwnd) {
+  return peer.wantTabs ||
+         (GetKeyState(VK_CONTROL) < 0 && !(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY));
+}
+
 // The keys that the dialog keys leave to the text area, and those that they take from it.
 bool MemoKeys(Peer& peer, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
@@ -70,7 +77,7 @@ bool MemoKeys(Peer& peer, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
       // Tabbing in keeps the caret where it was instead of selecting the whole text.
       result = DefSubclassProc(hwnd, message, wParam, lParam) & ~DLGC_HASSETSEL;
       // Escape never reaches the edit, which would close its parent inside a dialog.
-      if ((IsKeyDown(lParam, VK_TAB) && !peer.wantTabs) ||
+      if ((IsKeyDown(lParam, VK_TAB) && !TabTypes(peer, hwnd)) ||
           (IsKeyDown(lParam, VK_RETURN) && !peer.wantReturns) || IsKeyDown(lParam, VK_ESCAPE)) {
         result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
       } else if (IsKeyDown(lParam, VK_TAB)) {
@@ -78,13 +85,14 @@ bool MemoKeys(Peer& peer, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
       }
       return true;
     case WM_KEYDOWN:
-      if (wParam != VK_TAB || !peer.wantTabs) return false;
+      if (wParam != VK_TAB || !TabTypes(peer, hwnd)) return false;
       SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\t"));
       result = 0;
       return true;
     case WM_CHAR:
-      // The key itself put the tab in.
-      if (wParam != '\t' || !peer.wantTabs) return false;
+      // The key itself put the tab in (Ctrl+I, with no Tab key down, is left to the edit).
+      if (wParam != '\t' || !(peer.wantTabs || (GetKeyState(VK_TAB) < 0 && TabTypes(peer, hwnd))))
+        return false;
       result = 0;
       return true;
     default:

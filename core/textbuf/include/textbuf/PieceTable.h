@@ -42,6 +42,11 @@ class PieceTable {
   // The whole text as the runs of bytes it is held in, in order, without a copy; valid until
   // the next edit or Assign.
   std::vector<std::string_view> Pieces() const;
+  // The pieces that hold [from, from + count), left in the text: like pieces taken out, they
+  // keep their bytes through later edits, until the next Assign.
+  std::vector<Piece> PiecesOf(Offset from, Offset count) const;
+  // The bytes of pieces of this table.
+  std::string Read(const std::vector<Piece>& pieces) const;
 
   // Takes [from, from + count) out of the text and returns its pieces.
   std::vector<Piece> Remove(Offset from, Offset count);

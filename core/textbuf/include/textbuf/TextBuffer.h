@@ -42,6 +42,12 @@ class TextBuffer {
   // The whole text as the runs of bytes it is held in, without a copy; valid until the next
   // change of the text.
   std::vector<std::string_view> Pieces() const { return table_.Pieces(); }
+  // A range held without a copy: its bytes stay readable through later edits, until the next
+  // Assign.
+  std::vector<Piece> PiecesOf(Offset from, Offset count) const {
+    return table_.PiecesOf(from, count);
+  }
+  std::string Read(const std::vector<Piece>& pieces) const { return table_.Read(pieces); }
 
   // Replaces [from, from + count) with `bytes` as one edit (positions are clamped to the
   // text). Returns the change; nothing happens for an empty one.
@@ -53,6 +59,10 @@ class TextBuffer {
   Change Erase(Offset from, Offset count, EditKind kind = EditKind::kOther) {
     return Replace(from, count, {}, kind);
   }
+  // Moves [from, from + count) to `to` (a position outside it, counted before the move) as
+  // one step, without copying bytes. The change spans both places: what lies between them
+  // and the moved bytes.
+  Change Move(Offset from, Offset count, Offset to);
 
   // The next edit starts a step of its own (the caret moved, the widget lost the focus).
   void CloseStep() { joinable_ = false; }
