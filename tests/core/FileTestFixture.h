@@ -128,6 +128,9 @@ class FaultyFileSystem : public sys::FileSystem {
   int failError = 0;
   // Named copies, as on a file system that cannot make unnamed files.
   bool namedCopies = false;
+  // Flushes that succeed without waiting for the disk, for tests of many saves that look at
+  // the names and bytes alone.
+  bool quickFlush = false;
   // Called with the step's name before each call of a save ("final target", "open", "info",
   // "link info", "remove stranded", "temporary", "attributes", "write", "reserve",
   // "truncate", "flush", "replace", "link", "flush folder", "remove", "close"), to look at
@@ -183,7 +186,7 @@ class FaultyFileSystem : public sys::FileSystem {
   bool Flush(Handle file) override {
     if (const int error = Step("flush")) return errno = error, false;
     if (failFlush) return errno = failFlush, false;
-    return FileSystem::Flush(file);
+    return quickFlush || FileSystem::Flush(file);
   }
   bool Replace(Handle file, const std::string& from, const std::string& to) override {
     if (const int error = Step("replace")) return errno = error, false;
@@ -196,7 +199,7 @@ class FaultyFileSystem : public sys::FileSystem {
   }
   bool FlushFolder(const std::string& path) override {
     if (const int error = Step("flush folder")) return errno = error, false;
-    return FileSystem::FlushFolder(path);
+    return quickFlush || FileSystem::FlushFolder(path);
   }
   bool Remove(const std::string& path) override {
     if (const int error = Step("remove")) return errno = error, false;

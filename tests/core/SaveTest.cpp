@@ -972,17 +972,23 @@ TEST_F(ConfigFileTest, ASaveKilledAtAnyCallLeavesTheOldFileOrTheNewOne) {
     FaultyFileSystem watching;
     watching.maxPerCall = 8;
     watching.namedCopies = way.namedCopies;
+    watching.quickFlush = true;
     Save(dir_ / way.saved, way.text, watching);
     std::string calls;
     for (const std::string& call : watching.calls) calls += (calls.empty() ? "" : ", ") + call;
     EXPECT_EQ(calls, path.calls) << why;
 
     for (std::size_t kill = 0; kill < watching.calls.size(); ++kill) {
+      // A kill before a call that changes nothing on the disk is one before the call ahead.
+      const std::string& step = watching.calls[kill];
+      if (kill > 0 && (step == "open" || step == "info" || step == "link info" || step == "close"))
+        continue;
       way = SetUpWay(path.way, dir_);
       const ChildEnd end = InChild([&] {
         FaultyFileSystem system;
         system.maxPerCall = 8;
         system.namedCopies = way.namedCopies;
+        system.quickFlush = true;
         std::size_t call = 0;
         system.beforeStep = [&](std::string_view) {
           if (call++ == kill) raise(SIGKILL);
@@ -1009,7 +1015,9 @@ TEST_F(ConfigFileTest, ASaveKilledAtAnyCallLeavesTheOldFileOrTheNewOne) {
       EXPECT_EQ(NamesShown(dir_), Sorted(names)) << at;
 
       // The next save finds the copy stranded and removes it.
-      Save(dir_ / way.saved, way.text);
+      FaultyFileSystem next;
+      next.quickFlush = true;
+      Save(dir_ / way.saved, way.text, next);
       names = way.names;
       names.push_back("a.cfg");
       EXPECT_EQ(Contents(dir_ / "a.cfg"), way.text) << at;
