@@ -121,34 +121,37 @@ bool RenameOrRemove(const std::string& from, const std::string& to) {
   return false;
 }
 
+// The attribute flags of `folder` (FS_APPEND_FL and the others that chattr sets), and its
+// status; false where the folder cannot be looked at.
+bool FolderFlags(const std::string& folder, int& flags, struct stat& status) {
+  flags = 0;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (dir < 0) return false;
+  // A file system without such flags has none set.
+  if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+  const bool known = ::fstat(dir, &status) == 0;
+  ::close(dir);
+  return known;
+}
+
 // Whether a copy made in `folder` could later be moved over `target` and, failing that, be
 // removed: not in an append-only or immutable folder, nor in a sticky one where neither the
 // folder nor the target is ours. Where the folder cannot be looked at, the attempt will tell.
 bool FolderTakesReplacement(const std::string& folder, const std::string& target) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (dir < 0) return true;
-  bool takes = true;
   int flags = 0;
-  if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)))
-    takes = false;
-  struct stat folderStatus {
-  }, targetStatus{};
-  if (takes && ::fstat(dir, &folderStatus) == 0 && (folderStatus.st_mode & S_ISVTX) &&
-      ::lstat(target.c_str(), &targetStatus) == 0) {
-    const uid_t self = ::geteuid();
-    takes = self == 0 || folderStatus.st_uid == self || targetStatus.st_uid == self;
-  }
-  ::close(dir);
-  return takes;
+  struct stat folderStatus {};
+  if (!FolderFlags(folder, flags, folderStatus)) return true;
+  if (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) return false;
+  struct stat targetStatus {};
+  if (!(folderStatus.st_mode & S_ISVTX) || ::lstat(target.c_str(), &targetStatus) != 0) return true;
+  const uid_t self = ::geteuid();
+  return self == 0 || folderStatus.st_uid == self || targetStatus.st_uid == self;
 }
 
 bool AppendOnly(const std::string& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (dir < 0) return false;
   int flags = 0;
-  const bool appendOnly = ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
-  ::close(dir);
-  return appendOnly;
+  struct stat status {};
+  return FolderFlags(folder, flags, status) && (flags & FS_APPEND_FL);
 }
 
 // Keeps other saves from taking a copy in use for a stranded one. Where the file system has
@@ -506,21 +509,22 @@ EndingSignalsDeferred::EndingSignalsDeferred() {
 
 EndingSignalsDeferred::~EndingSignalsDeferred() {
   const int error = errno;
-  std::vector<int> arrived;
+  int arrived[kEndingCount] = {};
   {
     const std::lock_guard lock(gEndingLock);
     if (--gDeferring == 0) {
       for (std::size_t i = 0; i < kEndingCount; ++i) {
         if (!gCaught[i]) continue;
         sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
-        if (gArrived[i]) arrived.push_back(kEndingSignals[i]);
+        if (gArrived[i]) arrived[i] = kEndingSignals[i];
       }
     }
   }
   // One that waits on this thread is delivered as the mask returns; one that another thread
   // noted is sent again to the process.
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  for (const int signal : arrived) ::kill(::getpid(), signal);
+  for (const int signal : arrived)
+    if (signal != 0) ::kill(::getpid(), signal);
   errno = error;
 }
 
