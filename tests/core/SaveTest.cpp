@@ -12,11 +12,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <initializer_list>
 #include <new>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include "FileTestFixture.h"
@@ -811,12 +811,16 @@ WaySetUp SetUpWay(Way way, const fs::path& dir) {
 
 // The folder's names, a copy beside X shown as ".X.tarnwick-*" since its suffix is random.
 std::vector<std::string> NamesShown(const fs::path& dir) {
-  static const std::regex copy(R"(\.(.+)\.tarnwick-[A-Za-z0-9]{6})");
+  constexpr std::string_view kMark = ".tarnwick-";
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename();
-    std::smatch match;
-    if (std::regex_match(name, match, copy)) name = "." + match[1].str() + ".tarnwick-*";
+    const std::size_t mark = name.rfind(kMark);
+    if (name.front() == '.' && mark != std::string::npos && mark > 0 &&
+        name.size() == mark + kMark.size() + 6 &&
+        std::all_of(name.begin() + long(mark + kMark.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      name = name.substr(0, mark + kMark.size()) + "*";
     names.push_back(name);
   }
   std::sort(names.begin(), names.end());
