@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sched.h>
@@ -1139,6 +1140,33 @@ TEST_F(ConfigFileTest, AnAppendOnlyFolderIsWrittenInPlaceWithNoCopy) {
   EXPECT_EQ(Outcome([&] { Save(folder / "a.cfg", kLonger, system); }), kWriteFailed);
   EXPECT_EQ(Contents(folder / "a.cfg"), kLonger.substr(0, 4) + kShorter.substr(4));
   EXPECT_EQ(NamesShown(folder), (std::vector<std::string>{"a.cfg", "new.cfg"}));
+}
+
+// In a sticky world-writable folder, a file that is neither ours nor in a folder of ours
+// cannot be renamed over: it is written in place, and no copy is made there.
+TEST_F(ConfigFileTest, AStickyFolderOfOthersIsWrittenInPlaceWithNoCopy) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can make a file that a second user may write";
+  fs::permissions(dir_, fs::perms(0711));  // the second user passes through
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  Write(shared / "a.cfg", kOld);
+  fs::permissions(shared / "a.cfg", fs::perms(0666));
+  const ino_t inode = Inode(shared / "a.cfg");
+  for (const bool named : {false, true}) {
+    const ChildEnd end = InChild([&] {
+      if (setgroups(0, nullptr) != 0 || setresgid(1234, 1234, 1234) != 0 ||
+          setresuid(1234, 1234, 1234) != 0)
+        return std::string("no second user");
+      FaultyFileSystem system;
+      system.namedCopies = named;
+      return Outcome([&] { Save(shared / "a.cfg", named ? kLonger : kShorter, system); });
+    });
+    EXPECT_EQ(end.output, "saved") << named;
+    EXPECT_EQ(Contents(shared / "a.cfg"), named ? kLonger : kShorter) << named;
+    EXPECT_EQ(Inode(shared / "a.cfg"), inode) << named;
+    EXPECT_EQ(NamesShown(shared), std::vector<std::string>{"a.cfg"}) << named;
+  }
 }
 
 // A symbolic link, through another link, to a file in another folder: the links stay links,
