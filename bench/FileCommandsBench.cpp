@@ -1,5 +1,6 @@
 // Loading a configuration file into the real window and saving it back, offscreen, for
-// files of 1, 10 and 100 MB. The text goes through the text widget, which dominates.
+// files of 1, 10 and 100 MB. The text goes through the text widget, which dominates. The
+// file layer alone is measured too, replacing the file and writing it in place.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -74,10 +75,30 @@ void SaveFileLayer(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 
+// The same over a file with a second name, which a save writes in place.
+void SaveFileLayerInPlace(benchmark::State& state) {
+  const std::size_t size = std::size_t(state.range(0)) * kMB;
+  const std::filesystem::path path = Folder() / "in-place.cfg";
+  const std::filesystem::path other = Folder() / "in-place-other.cfg";
+  std::filesystem::remove(path);
+  std::filesystem::remove(other);
+  std::ofstream(path, std::ios::binary) << "old";
+  std::filesystem::create_hard_link(path, other);
+  const std::string text = ConfigText(size);
+  for (auto _ : state) cfgfile::Save(path, text);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
+}
+
 BENCHMARK(Load)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadLfOnly)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Save)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveFileLayer)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveFileLayerInPlace)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

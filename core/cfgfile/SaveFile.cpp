@@ -58,12 +58,13 @@ std::size_t SizeOf(Pieces pieces) {
 
 // Writes into a copy beside the target and puts the copy in its place. False, with nothing
 // written anywhere and no copy left, when the target must be written in place instead: the
-// folder refuses new files, the copy cannot carry what the target carries, or nothing can be
-// moved over the target. Any other failure throws, the target untouched.
-bool SaveByReplacing(sys::FileSystem& system, const std::string& path, Pieces text,
-                     sys::FileSystem::Handle target) {
+// folder refuses new files or would keep the copy from replacing it, the copy cannot carry
+// what the target carries, or nothing can be moved over the target. Any other failure
+// throws, the target untouched, unless only the folder's flush failed.
+bool SaveByReplacing(sys::FileSystem& system, const std::string& path, const std::string& target,
+                     Pieces text, sys::FileSystem::Handle original) {
   std::string copyPath;
-  sys::File copy(system, system.CreateTemporaryBeside(path, copyPath));
+  sys::File copy(system, system.CreateTemporaryBeside(target, copyPath, false));
   if (!copy) {
     const sys::DWORD error = sys::GetLastError();
     if (sys::IsRefusal(error)) return false;
@@ -77,31 +78,73 @@ bool SaveByReplacing(sys::FileSystem& system, const std::string& path, Pieces te
   try {
     // Carried before writing, to learn early that the copy cannot take it, and again after,
     // since writing drops the set-id bits and file capabilities.
-    if (!system.CopyAttributes(target, copy.Handle())) {
+    if (!system.CopyAttributes(original, copy.Handle())) {
       drop();
       return false;
     }
     WriteAll(system, copy.Handle(), text);
-    if (!system.CopyAttributes(target, copy.Handle())) {
+    if (!system.CopyAttributes(original, copy.Handle())) {
       drop();
       return false;
     }
     if (!system.Flush(copy.Handle())) FailToWrite();
-    if (system.Replace(copy.Handle(), copyPath, path)) return true;
-    const sys::DWORD error = sys::GetLastError();
-    if (!sys::IsUnmovable(error)) throw FileError(WriteFailed(), error);
+    if (!system.Replace(copy.Handle(), copyPath, target)) {
+      const sys::DWORD error = sys::GetLastError();
+      if (!sys::IsUnmovable(error)) throw FileError(WriteFailed(), error);
+      // Nothing can be moved over the target: it is written in place.
+      drop();
+      return false;
+    }
   } catch (...) {
     // Whatever ends the save, memory running short included, leaves no copy behind.
     drop();
     throw;
   }
-  // Nothing can be moved over the target: it is written in place.
-  drop();
-  return false;
+  // Until the folder is flushed, a power cut could bring the old file back.
+  if (!system.FlushFolder(target)) FailToWrite();
+  return true;
 }
 
-// Writes over the target itself. A regular file first gets the room for the whole text, so
-// that a full disk or the file-size limit leaves its old bytes as they were.
+// Writes a file that does not exist yet: a copy, written and flushed, then given the name,
+// so that the name never holds less than the whole text. False, with no copy left, when
+// another program made the name meanwhile.
+bool SaveNew(sys::FileSystem& system, const std::string& path, const std::string& target,
+             Pieces text) {
+  // A copy that an ended save of this name left is locked by no one, and goes.
+  system.RemoveStrandedCopies(target);
+  std::string copyPath;
+  sys::File copy(system, system.CreateTemporaryBeside(target, copyPath, true));
+  if (!copy) {
+    const sys::DWORD error = sys::GetLastError();
+    throw CreateFailure(system.FullPath(path), error);
+  }
+  const auto drop = [&] {
+    copy.Close();
+    if (!copyPath.empty()) system.Remove(copyPath);
+  };
+  try {
+    WriteAll(system, copy.Handle(), text);
+    if (!system.Flush(copy.Handle())) FailToWrite();
+    if (!system.Link(copy.Handle(), copyPath, target)) {
+      const sys::DWORD error = sys::GetLastError();
+      if (!sys::IsExisting(error)) throw FileError(WriteFailed(), error);
+      drop();
+      return false;
+    }
+  } catch (...) {
+    drop();
+    throw;
+  }
+  if (!system.FlushFolder(target)) FailToWrite();
+  return true;
+}
+
+// Writes over the target itself. A regular file first gets the room for the whole text
+// without changing its size, so that a full disk or the file-size limit leaves its old bytes
+// as they were; a write that fails puts the file back to its old size, so no zeros and no
+// part of the new text are left past the old end. What a kill can still leave is the start
+// of the new text over the old bytes while it is written (one pass), and a shorter text
+// followed by the old end until it is cut.
 void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, Pieces text,
                  const sys::FileInfo& info) {
   if (info.kind != sys::FileInfo::Kind::Regular) {
@@ -111,8 +154,38 @@ void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, Pieces
   }
   const std::size_t size = SizeOf(text);
   if (!system.Reserve(target, size)) FailToWrite();
-  WriteAll(system, target, text);
-  if (!system.Truncate(target, size) || !system.Flush(target)) FailToWrite();
+  try {
+    WriteAll(system, target, text);
+  } catch (...) {
+    // The error of the write that failed is already taken.
+    system.Truncate(target, info.size);
+    throw;
+  }
+  // A longer text has set the size already; a shorter one leaves the old end to cut.
+  if (size < info.size && !system.Truncate(target, size)) FailToWrite();
+  if (!system.Flush(target)) FailToWrite();
+}
+
+// Saves over a file that exists, open as `file`.
+void SaveExisting(sys::FileSystem& system, const std::string& path, const std::string& target,
+                  sys::FileSystem::Handle file, Pieces text) {
+  sys::FileInfo info;
+  if (!system.Info(file, info)) {
+    const sys::DWORD error = sys::GetLastError();
+    throw CreateFailure(system.FullPath(path), error);
+  }
+  // A link put in the target's place since it was resolved is not followed again.
+  sys::FileInfo link;
+  const bool isLink =
+      system.LinkInfo(target, link) && link.kind == sys::FileInfo::Kind::SymbolicLink;
+  if (info.kind != sys::FileInfo::Kind::Regular) {
+    SaveInPlace(system, file, text, info);
+    return;
+  }
+  // Held by its exclusive lock, the target has no other save that could still use a copy.
+  system.RemoveStrandedCopies(target);
+  if (!isLink && info.links == 1 && SaveByReplacing(system, path, target, text, file)) return;
+  SaveInPlace(system, file, text, info);
 }
 
 }  // namespace
@@ -122,28 +195,21 @@ void Save(const std::string& path, std::string_view text, sys::FileSystem& syste
 }
 
 void Save(const std::string& path, Pieces text, sys::FileSystem& system) {
+  // A log-out or a closed terminal ends the program only once the save has ended.
+  const sys::EndingSignalsDeferred endingSignals;
   const sys::WriteSignalsAsErrors signalsAsErrors;
-  bool created = false;
-  sys::File target(system, system.OpenForWriting(path, created));
-  sys::FileInfo info;
-  if (!target || !system.Info(target.Handle(), info)) {
+  std::string target;
+  if (!system.FinalTarget(path, target)) {
     const sys::DWORD error = sys::GetLastError();
     throw CreateFailure(system.FullPath(path), error);
   }
-  sys::FileInfo link;
-  const bool isLink = system.LinkInfo(path, link) && link.kind == sys::FileInfo::Kind::SymbolicLink;
-  const bool replaceable = !isLink && info.kind == sys::FileInfo::Kind::Regular && info.links == 1;
-
-  try {
-    if (replaceable && SaveByReplacing(system, path, text, target.Handle())) return;
-    SaveInPlace(system, target.Handle(), text, info);
-  } catch (...) {
-    // A file that this save made and could not fill is not left behind.
-    if (created) {
-      target.Close();
-      system.Remove(path);
-    }
-    throw;
+  // A name that another program makes meanwhile is then saved as an existing file.
+  for (int attempt = 0;; ++attempt) {
+    sys::File file(system, system.OpenForWriting(target));
+    if (file) return SaveExisting(system, path, target, file.Handle(), text);
+    const sys::DWORD error = sys::GetLastError();
+    if (!sys::IsMissing(error) || attempt > 0) throw CreateFailure(system.FullPath(path), error);
+    if (SaveNew(system, path, target, text)) return;
   }
 }
 

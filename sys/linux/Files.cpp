@@ -2,9 +2,12 @@
 
 #include "common/TemporaryName.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,8 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -116,6 +121,43 @@ bool RenameOrRemove(const std::string& from, const std::string& to) {
   return false;
 }
 
+// The attribute flags of `folder` (FS_APPEND_FL and the others that chattr sets), and its
+// status; false where the folder cannot be looked at.
+bool FolderFlags(const std::string& folder, int& flags, struct stat& status) {
+  flags = 0;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (dir < 0) return false;
+  // A file system without such flags has none set.
+  if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+  const bool known = ::fstat(dir, &status) == 0;
+  ::close(dir);
+  return known;
+}
+
+// Whether a copy made in `folder` could later be moved over `target` and, failing that, be
+// removed: not in an append-only or immutable folder, nor in a sticky one where neither the
+// folder nor the target is ours. Where the folder cannot be looked at, the attempt will tell.
+bool FolderTakesReplacement(const std::string& folder, const std::string& target) {
+  int flags = 0;
+  struct stat folderStatus {};
+  if (!FolderFlags(folder, flags, folderStatus)) return true;
+  if (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) return false;
+  struct stat targetStatus {};
+  if (!(folderStatus.st_mode & S_ISVTX) || ::lstat(target.c_str(), &targetStatus) != 0) return true;
+  const uid_t self = ::geteuid();
+  return self == 0 || folderStatus.st_uid == self || targetStatus.st_uid == self;
+}
+
+bool AppendOnly(const std::string& folder) {
+  int flags = 0;
+  struct stat status {};
+  return FolderFlags(folder, flags, status) && (flags & FS_APPEND_FL);
+}
+
+// Keeps other saves from taking a copy in use for a stranded one. Where the file system has
+// no locks, no copy can be locked by the others either, and none is taken.
+void LockCopy(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
+
 }  // namespace
 
 FileSystem& FileSystem::Real() {
@@ -129,42 +171,99 @@ FileSystem::Handle FileSystem::OpenForReading(const std::string& path) {
   return fd;
 }
 
-FileSystem::Handle FileSystem::OpenForWriting(const std::string& path, bool& created) {
-  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
-  created = false;
-  int fd = ::open(path.c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) {
-    // 0666 less the umask, as any new file.
-    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-    created = fd >= 0;
-  }
-  if (fd < 0) return kInvalid;
-  if (!LockOrClose(fd, LOCK_EX) || !BlockingOrClose(fd)) {
-    const int error = errno;
-    if (created) ::unlink(path.c_str());
-    created = false;
-    errno = error;
-    return kInvalid;
-  }
+FileSystem::Handle FileSystem::OpenForWriting(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 || !LockOrClose(fd, LOCK_EX) || !BlockingOrClose(fd)) return kInvalid;
   return fd;
 }
 
-FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path) {
+bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
+  target = path;
+  // The system's own limit on links followed in one path.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat status {};
+    // Missing, or not to be looked at: opening it tells what the save can do.
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    std::vector<char> buffer(std::size_t(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
+    for (;;) {
+      const ssize_t size = ::readlink(target.c_str(), buffer.data(), buffer.size());
+      if (size < 0) return false;
+      if (std::size_t(size) < buffer.size()) {
+        buffer.resize(std::size_t(size));
+        break;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+    const std::string folder = FolderAndName(target).first;
+    // As the system protects a sticky world-writable folder such as /tmp: a link there is
+    // followed only when it is ours or the folder owner's.
+    struct stat folderStatus {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &folderStatus) == 0 &&
+        (folderStatus.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+        status.st_uid != ::geteuid() && status.st_uid != folderStatus.st_uid)
+      return errno = EACCES, false;
+    const std::string next(buffer.begin(), buffer.end());
+    target = !next.empty() && next.front() == '/' ? next : folder + next;
+  }
+  return errno = ELOOP, false;
+}
+
+FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path,
+                                                     bool forNewFile) {
   path.clear();
   const std::string folder = FolderAndName(target).first;
-  // Unnamed until it replaces the target, so that a program killed meanwhile leaves nothing.
-  const int unnamed =
-      ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (unnamed >= 0) return unnamed;
-  // EISDIR or EOPNOTSUPP: the system or this file system cannot make unnamed files.
-  if (errno != EISDIR && errno != EOPNOTSUPP) return kInvalid;
-  const std::string pattern = HiddenPattern(target);
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) return kInvalid;
-  path.assign(buffer.data());
+  const std::string where = folder.empty() ? "." : folder;
+  if (!forNewFile && !FolderTakesReplacement(where, target)) return errno = EPERM, kInvalid;
+  // A new file is made as any other: 0666 less the umask, or the folder's default access list.
+  const mode_t mode = forNewFile ? 0666 : 0600;
+  // Unnamed until it takes the target's place, so that a program killed meanwhile leaves
+  // nothing.
+  int fd = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    // EISDIR or EOPNOTSUPP: the system or this file system cannot make unnamed files.
+    if (errno != EISDIR && errno != EOPNOTSUPP) return kInvalid;
+    // A named copy could never leave an append-only folder again.
+    if (forNewFile && AppendOnly(where)) return errno = EPERM, kInvalid;
+    const std::string pattern = HiddenPattern(target);
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      const std::string name = RandomName(pattern);
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (fd >= 0)
+        path = name;
+      else if (errno != EEXIST)
+        return kInvalid;
+    }
+    if (fd < 0) return kInvalid;
+  }
+  LockCopy(fd);
   return fd;
+}
+
+void FileSystem::RemoveStrandedCopies(const std::string& target) {
+  const int error = errno;
+  const auto [folder, name] = FolderAndName(target);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return void(errno = error);
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir))
+    if (IsTemporaryNameOf(entry->d_name, name, 6)) found.emplace_back(entry->d_name);
+  const int at = ::dirfd(dir);
+  const uid_t self = ::geteuid();
+  for (const std::string& copy : found) {
+    const int fd = ::openat(at, copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat status {
+    }, named{};
+    // A copy that a running save holds is locked; one whose save has ended is not.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == self &&
+        status.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(at, copy.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == status.st_ino && named.st_dev == status.st_dev)
+      ::unlinkat(at, copy.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+  errno = error;
 }
 
 bool FileSystem::Info(Handle file, FileInfo& info) {
@@ -204,10 +303,17 @@ bool FileSystem::Reserve(Handle file, std::uint64_t size) {
       size > limit.rlim_cur)
     return errno = EFBIG, false;
   if (size > std::uint64_t(std::numeric_limits<off_t>::max())) return errno = EFBIG, false;
-  if (size == 0 || ::fallocate(file, 0, 0, off_t(size)) == 0) return true;
+  if (size == 0) return true;
+  // The room is set aside without lengthening the file, so that a write that fails later
+  // leaves no zeros after the old bytes.
+  for (;;) {
+    if (::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0) return true;
+    if (errno != EINTR) break;
+  }
   bool reserved = false;
   if (errno == EOPNOTSUPP) {
-    // A file system that cannot allocate ahead: zeros written past the end take the room.
+    // A file system that cannot allocate ahead: zeros written past the end take the room,
+    // and the save cuts them back if it fails.
     const std::vector<char> zeros(std::size_t{1} << 16);
     off_t at = status.st_size;
     while (at < off_t(size)) {
@@ -228,7 +334,10 @@ bool FileSystem::Reserve(Handle file, std::uint64_t size) {
 }
 
 bool FileSystem::Truncate(Handle file, std::uint64_t size) {
-  return ::ftruncate(file, off_t(size)) == 0;
+  for (;;) {
+    if (::ftruncate(file, off_t(size)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 bool FileSystem::Flush(Handle file) { return ::fsync(file) == 0; }
@@ -238,6 +347,43 @@ bool FileSystem::Replace(Handle file, const std::string& from, const std::string
   // A file has no name of its own to rename: it gets a hidden one for this one step.
   std::string name;
   return NameUnnamed(int(file), to, name) && RenameOrRemove(name, to);
+}
+
+bool FileSystem::Link(Handle file, const std::string& from, const std::string& to) {
+  if (from.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // Without /proc, the descriptor itself, which older systems allow to privileged users only.
+    return errno == ENOENT && ::linkat(int(file), "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0;
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system whose renames cannot refuse an existing name: a second name, then the
+  // first one goes.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // Nor hard links (vfat, some network file systems): the name is checked just before.
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) return errno = EEXIST, false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FileSystem::FlushFolder(const std::string& path) {
+  const std::string folder = FolderAndName(path).first;
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  int result = 0;
+  do result = ::fsync(dir);
+  while (result != 0 && errno == EINTR);
+  // A file system with nothing to flush for a folder says so (EINVAL): nothing is at risk.
+  const bool flushed = result == 0 || errno == EINVAL;
+  const int error = errno;
+  ::close(dir);
+  errno = error;
+  return flushed;
 }
 
 bool FileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -257,6 +403,10 @@ std::string FileSystem::FullPath(const std::string& path) {
 bool IsRefusal(DWORD code) { return code == EACCES || code == EPERM || code == EROFS; }
 
 bool IsUnmovable(DWORD code) { return code == EBUSY || code == EXDEV; }
+
+bool IsMissing(DWORD code) { return code == ENOENT; }
+
+bool IsExisting(DWORD code) { return code == EEXIST; }
 
 DWORD FolderRefusal() { return EISDIR; }
 
@@ -303,6 +453,78 @@ WriteSignalsAsErrors::~WriteSignalsAsErrors() {
     sigtimedwait(&one, nullptr, &now);
   }
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  errno = error;
+}
+
+namespace {
+
+// The signals that end the program from outside, and what became of them during a save. The
+// handlers are the process's, so one save at a time sets them: the outermost.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::size_t kEndingCount = std::size(kEndingSignals);
+std::mutex gEndingLock;
+int gDeferring = 0;
+struct sigaction gPreviousActions[kEndingCount];
+bool gCaught[kEndingCount];
+volatile sig_atomic_t gArrived[kEndingCount];
+
+void NoteArrival(int signal) {
+  for (std::size_t i = 0; i < kEndingCount; ++i)
+    if (kEndingSignals[i] == signal) gArrived[i] = 1;
+}
+
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : kEndingSignals) sigaddset(&signals, signal);
+  return signals;
+}
+
+}  // namespace
+
+// Blocked on the saving thread, and noted instead of acted on when another thread receives
+// them; delivered again, with the program's own handling, when the save has ended.
+EndingSignalsDeferred::EndingSignalsDeferred() {
+  const int error = errno;
+  const sigset_t signals = EndingSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+  const std::lock_guard lock(gEndingLock);
+  if (gDeferring++ == 0) {
+    for (std::size_t i = 0; i < kEndingCount; ++i) {
+      gArrived[i] = 0;
+      gCaught[i] = false;
+      if (sigaction(kEndingSignals[i], nullptr, &gPreviousActions[i]) != 0) continue;
+      // An ignored signal stays ignored.
+      const struct sigaction& previous = gPreviousActions[i];
+      if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
+      struct sigaction noting {};
+      noting.sa_handler = NoteArrival;
+      sigfillset(&noting.sa_mask);
+      noting.sa_flags = SA_RESTART;
+      gCaught[i] = sigaction(kEndingSignals[i], &noting, nullptr) == 0;
+    }
+  }
+  errno = error;
+}
+
+EndingSignalsDeferred::~EndingSignalsDeferred() {
+  const int error = errno;
+  int arrived[kEndingCount] = {};
+  {
+    const std::lock_guard lock(gEndingLock);
+    if (--gDeferring == 0) {
+      for (std::size_t i = 0; i < kEndingCount; ++i) {
+        if (!gCaught[i]) continue;
+        sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
+        if (gArrived[i]) arrived[i] = kEndingSignals[i];
+      }
+    }
+  }
+  // One that waits on this thread is delivered as the mask returns; one that another thread
+  // noted is sent again to the process.
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  for (const int signal : arrived)
+    if (signal != 0) ::kill(::getpid(), signal);
   errno = error;
 }
 

@@ -87,23 +87,26 @@ FileSystem::Handle FileSystem::OpenForReading(const std::string& path) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-FileSystem::Handle FileSystem::OpenForWriting(const std::string& path, bool& created) {
+FileSystem::Handle FileSystem::OpenForWriting(const std::string& path) {
   // No sharing: the exclusive open is the lock. Reading the attributes is for Info.
-  constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
-  created = false;
-  HANDLE file = ::CreateFileA(path.c_str(), kAccess, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-    file = ::CreateFileA(path.c_str(), kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-    created = file != INVALID_HANDLE_VALUE;
-  }
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kInvalid;
   AddTarget(path, file);
   return FromSystem(file);
 }
 
-FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path) {
+// A symbolic link or a junction is written through in place, as before: the reparse point
+// stays what it is.
+bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
+  target = path;
+  return true;
+}
+
+// The copy always has a name here; a new file's copy gets the folder's access list as any new
+// file does.
+FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path,
+                                                     bool) {
   const std::size_t slash = target.find_last_of("\\/");
   const std::string folder =
       slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -123,6 +126,9 @@ FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, 
   }
   return kInvalid;
 }
+
+// Copies of a save that was ended are left to the user here.
+void FileSystem::RemoveStrandedCopies(const std::string&) {}
 
 bool FileSystem::Info(Handle file, FileInfo& info) {
   const HANDLE handle = ToSystem(file);
@@ -171,12 +177,23 @@ long long FileSystem::Write(Handle file, const char* buffer, std::size_t size) {
   return put;
 }
 
-// Lengthening a file allocates its room at once; a failure sets the end back where it was.
+// The room is allocated without moving the end of the file, so that a write failing later
+// leaves no zeros after the old bytes. Where the file system cannot do that, lengthening the
+// file allocates it, and the save cuts it back if it fails; a failure here sets the end back
+// where it was.
 bool FileSystem::Reserve(Handle file, std::uint64_t size) {
   const HANDLE handle = ToSystem(file);
   LARGE_INTEGER old{};
   if (!::GetFileSizeEx(handle, &old)) return false;
   if (size <= std::uint64_t(old.QuadPart)) return true;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (::SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation))
+    return true;
+  const DWORD refusal = ::GetLastError();
+  if (refusal != ERROR_INVALID_PARAMETER && refusal != ERROR_INVALID_FUNCTION &&
+      refusal != ERROR_NOT_SUPPORTED && refusal != ERROR_CALL_NOT_IMPLEMENTED)
+    return false;
   if (Truncate(file, size)) return true;
   const DWORD error = ::GetLastError();
   Truncate(file, std::uint64_t(old.QuadPart));
@@ -213,6 +230,14 @@ bool FileSystem::Replace(Handle, const std::string& from, const std::string& to)
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+// Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+bool FileSystem::Link(Handle, const std::string& from, const std::string& to) {
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
+// The moves above are written through already.
+bool FileSystem::FlushFolder(const std::string&) { return true; }
+
 bool FileSystem::Remove(const std::string& path) { return ::DeleteFileA(path.c_str()); }
 
 void FileSystem::Close(Handle file) {
@@ -244,6 +269,10 @@ bool IsRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR
 // failed move: every failure of it is the save's.
 bool IsUnmovable(DWORD) { return false; }
 
+bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND; }
+
+bool IsExisting(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+
 // Opening a folder as a file is refused for want of the right; a device cannot serve a
 // file's requests.
 DWORD FolderRefusal() { return ERROR_ACCESS_DENIED; }
@@ -253,6 +282,10 @@ DWORD NotAFileRefusal() { return ERROR_INVALID_FUNCTION; }
 // No signal ends a program at a size limit here.
 WriteSignalsAsErrors::WriteSignalsAsErrors() = default;
 WriteSignalsAsErrors::~WriteSignalsAsErrors() = default;
+
+// Nor does a log-out send a signal: the window is asked to close.
+EndingSignalsDeferred::EndingSignalsDeferred() = default;
+EndingSignalsDeferred::~EndingSignalsDeferred() = default;
 
 void File::Close() {
   if (handle_ == FileSystem::kInvalid) return;

@@ -104,7 +104,8 @@ inline std::string EveryByte() {
   return bytes;
 }
 
-// A file system whose calls can be made to fail or to do less than asked.
+// A file system whose calls can be made to fail or to do less than asked, and that tells
+// each call of a save as it comes.
 class FaultyFileSystem : public sys::FileSystem {
  public:
   std::size_t maxPerCall = kNoLimit;
@@ -120,52 +121,104 @@ class FaultyFileSystem : public sys::FileSystem {
   // The error the `failCopyAttributesAt`th carrying of attributes (from 1) fails with; 0 none.
   int failCopyAttributes = 0;
   int failCopyAttributesAt = 1;
+  // The error that the `failOccurrence`th call (from 1) of the step `failStep` fails with,
+  // doing nothing; 0 none.
+  std::string failStep;
+  int failOccurrence = 1;
+  int failError = 0;
   // Named copies, as on a file system that cannot make unnamed files.
   bool namedCopies = false;
-  // Called with "write", "flush" or "replace" before each such call, to look at the folder
-  // meanwhile or to end the process there.
+  // Flushes that succeed without waiting for the disk, for tests of many saves that look at
+  // the names and bytes alone.
+  bool quickFlush = false;
+  // Called with the step's name before each call of a save ("final target", "open", "info",
+  // "link info", "remove stranded", "temporary", "attributes", "write", "reserve",
+  // "truncate", "flush", "replace", "link", "flush folder", "remove", "close"), to look at
+  // the folder meanwhile or to end the process there.
   std::function<void(std::string_view step)> beforeStep;
-  int writeCalls = 0;  // writes that reached the system
+  std::vector<std::string> calls;  // the steps, in order
+  int writeCalls = 0;              // writes that reached the system
 
-  Handle CreateTemporaryBeside(const std::string& target, std::string& path) override {
+  bool FinalTarget(const std::string& path, std::string& target) override {
+    if (const int error = Step("final target")) return errno = error, false;
+    return FileSystem::FinalTarget(path, target);
+  }
+  Handle OpenForWriting(const std::string& path) override {
+    if (const int error = Step("open")) return errno = error, kInvalid;
+    return FileSystem::OpenForWriting(path);
+  }
+  Handle CreateTemporaryBeside(const std::string& target, std::string& path,
+                               bool forNewFile) override {
+    if (const int error = Step("temporary")) return errno = error, kInvalid;
     if (failTemporary) return errno = failTemporary, kInvalid;
-    if (!namedCopies) return FileSystem::CreateTemporaryBeside(target, path);
-    std::string name = ".";
-    name += fs::path(target).filename().string();
-    name += ".XXXXXX";
-    std::string pattern = fs::path(target).replace_filename(name);
+    if (!namedCopies) return FileSystem::CreateTemporaryBeside(target, path, forNewFile);
+    std::string pattern = fs::path(target).replace_filename(
+        "." + fs::path(target).filename().string() + ".tarnwick-XXXXXX");
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) path = pattern;
+    if (fd < 0) return kInvalid;
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (forNewFile) fchmod(fd, 0666 & ~mask);
+    flock(fd, LOCK_EX | LOCK_NB);
+    path = pattern;
     return fd;
   }
+  void RemoveStrandedCopies(const std::string& target) override {
+    if (Step("remove stranded")) return;
+    FileSystem::RemoveStrandedCopies(target);
+  }
   bool Reserve(Handle file, std::uint64_t size) override {
+    if (const int error = Step("reserve")) return errno = error, false;
     if (failReserve) return errno = failReserve, false;
     return FileSystem::Reserve(file, size);
   }
   bool CopyAttributes(Handle original, Handle copy) override {
+    if (const int error = Step("attributes")) return errno = error, false;
     if (failCopyAttributes && ++copyAttributesCalls_ == failCopyAttributesAt)
       return errno = failCopyAttributes, false;
     return FileSystem::CopyAttributes(original, copy);
   }
   bool Truncate(Handle file, std::uint64_t size) override {
+    if (const int error = Step("truncate")) return errno = error, false;
     if (failTruncate) return errno = failTruncate, false;
     return FileSystem::Truncate(file, size);
   }
   bool Flush(Handle file) override {
-    if (beforeStep) beforeStep("flush");
+    if (const int error = Step("flush")) return errno = error, false;
     if (failFlush) return errno = failFlush, false;
-    return FileSystem::Flush(file);
+    return quickFlush || FileSystem::Flush(file);
   }
   bool Replace(Handle file, const std::string& from, const std::string& to) override {
-    if (beforeStep) beforeStep("replace");
+    if (const int error = Step("replace")) return errno = error, false;
     if (failReplace) return errno = failReplace, false;
     return FileSystem::Replace(file, from, to);
   }
+  bool Link(Handle file, const std::string& from, const std::string& to) override {
+    if (const int error = Step("link")) return errno = error, false;
+    return FileSystem::Link(file, from, to);
+  }
+  bool FlushFolder(const std::string& path) override {
+    if (const int error = Step("flush folder")) return errno = error, false;
+    return quickFlush || FileSystem::FlushFolder(path);
+  }
+  bool Remove(const std::string& path) override {
+    if (const int error = Step("remove")) return errno = error, false;
+    return FileSystem::Remove(path);
+  }
+  void Close(Handle file) override {
+    Step("close");
+    FileSystem::Close(file);
+  }
 
   bool Info(Handle file, sys::FileInfo& info) override {
+    if (const int error = Step("info")) return errno = error, false;
     if (!FileSystem::Info(file, info)) return false;
     if (claimedSize) info.size = claimedSize;
     return true;
+  }
+  bool LinkInfo(const std::string& path, sys::FileInfo& info) override {
+    if (const int error = Step("link info")) return errno = error, false;
+    return FileSystem::LinkInfo(path, info);
   }
 
   long long Read(Handle file, char* buffer, std::size_t size) override {
@@ -173,7 +226,7 @@ class FaultyFileSystem : public sys::FileSystem {
     return FileSystem::Read(file, buffer, std::min(size, maxPerCall));
   }
   long long Write(Handle file, const char* buffer, std::size_t size) override {
-    if (beforeStep) beforeStep("write");
+    if (const int error = Step("write")) return errno = error, -1;
     size = std::min(size, maxPerCall);
     if (failWriteAfter >= 0) {
       if (written_ >= failWriteAfter) return errno = ENOSPC, -1;
@@ -186,8 +239,17 @@ class FaultyFileSystem : public sys::FileSystem {
   }
 
  private:
+  // Tells the step, and gives the error it is to fail with, or 0.
+  int Step(std::string_view step) {
+    calls.emplace_back(step);
+    if (beforeStep) beforeStep(step);
+    if (failError && step == failStep && ++failSeen_ == failOccurrence) return failError;
+    return 0;
+  }
+
   long long written_ = 0;
   int copyAttributesCalls_ = 0;
+  int failSeen_ = 0;
 };
 
 class ConfigFileTest : public testing::Test {

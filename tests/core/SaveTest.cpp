@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <initializer_list>
 #include <new>
@@ -50,6 +54,7 @@ std::string Lines(std::size_t count) {
 
 struct ChildEnd {
   bool killed = false;  // ended by a signal rather than by its own exit
+  int signal = 0;       // the signal that ended it
   std::string output;
 };
 
@@ -73,6 +78,7 @@ ChildEnd InChild(const std::function<std::string()>& action) {
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, 0), child);
   end.killed = WIFSIGNALED(status);
+  if (end.killed) end.signal = WTERMSIG(status);
   return end;
 }
 
@@ -285,7 +291,7 @@ TEST_F(ConfigFileTest, WritingInPlaceWithoutRoomLeavesTheOldBytes) {
     const char* name;
   };
   const Case cases[] = {
-      {"a symbolic link", [](FaultyFileSystem&) {}, "link.cfg"},
+      {"a symbolic link to a file with two names", [](FaultyFileSystem&) {}, "link.cfg"},
       {"a second hard link", [](FaultyFileSystem&) {}, "other.cfg"},
       {"a folder refusing new files", [](FaultyFileSystem& s) { s.failTemporary = EACCES; },
        "real.cfg"},
@@ -335,15 +341,17 @@ TEST_F(ConfigFileTest, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
 // Writing in place gives exactly the new bytes, longer or shorter, and is made durable.
 TEST_F(ConfigFileTest, WritingInPlaceGivesTheExactBytesAndFlushes) {
   Write(dir_ / "real.cfg", "old");
-  fs::create_symlink("real.cfg", dir_ / "link.cfg");
+  fs::create_hard_link(dir_ / "real.cfg", dir_ / "other.cfg");
+  const ino_t inode = Inode(dir_ / "real.cfg");
   for (const std::string& bytes : {Lines(70000), "\0\r\n"s, EveryByte(), ""s}) {
-    Save(dir_ / "link.cfg", bytes);
+    Save(dir_ / "other.cfg", bytes);
     EXPECT_EQ(Contents(dir_ / "real.cfg"), bytes);
+    EXPECT_EQ(Inode(dir_ / "other.cfg"), inode);
   }
   FaultyFileSystem system;
   system.failFlush = EIO;
-  EXPECT_EQ(Outcome([&] { Save(dir_ / "link.cfg", "text", system); }), kWriteFailed);
-  EXPECT_TRUE(fs::is_symlink(dir_ / "link.cfg"));
+  EXPECT_EQ(Outcome([&] { Save(dir_ / "other.cfg", "text", system); }), kWriteFailed);
+  EXPECT_EQ(fs::hard_link_count(dir_ / "real.cfg"), 2u);
 }
 
 // Whatever ends a save early, memory running short included, leaves no named copy and no
@@ -380,12 +388,12 @@ TEST_F(ConfigFileTest, APiecedTextIsWrittenWholeInFewWrites) {
       {"around a gathered block", {std::string_view(big).substr(0, 65535), "xy", "z"}, 2},
   };
   Write(dir_ / "real.cfg", "old");
-  fs::create_symlink("real.cfg", dir_ / "link.cfg");
+  fs::create_hard_link(dir_ / "real.cfg", dir_ / "other.cfg");
   for (const Case& c : cases) {
     std::string joined;
     for (const std::string_view piece : c.pieces) joined += piece;
-    // By a copy that replaces the file, and in place through a link.
-    for (const char* name : {"a.cfg", "link.cfg"}) {
+    // By a copy that replaces the file, and in place through a second name.
+    for (const char* name : {"a.cfg", "other.cfg"}) {
       FaultyFileSystem system;
       Save(dir_ / name, std::span<const std::string_view>(c.pieces), system);
       EXPECT_EQ(Contents(dir_ / name), joined) << c.name << ", " << name;
@@ -431,7 +439,7 @@ TEST_F(ConfigFileTest, EachFailingStepOfASaveHasItsOutcome) {
   const std::string text = "new\r\n";
   struct Case {
     const char* why;
-    const char* name;  // real.cfg is replaced; link.cfg, a symbolic link to it, written in place
+    const char* name;  // real.cfg is replaced; other.cfg, a second name of it, written in place
     std::function<void(FaultyFileSystem&)> make;
     Failure outcome;
     std::string contents;
@@ -479,35 +487,37 @@ TEST_F(ConfigFileTest, EachFailingStepOfASaveHasItsOutcome) {
        [](FaultyFileSystem& s) { s.failCopyAttributes = EPERM, s.failCopyAttributesAt = 2; }, saved,
        text, false},
       {"securing the room in place",
-       "link.cfg",
+       "other.cfg",
        [](FaultyFileSystem& s) { s.failReserve = ENOSPC; },
        {kWriteFailed, ENOSPC},
        old,
        false},
       {"writing in place",
-       "link.cfg",
+       "other.cfg",
        [](FaultyFileSystem& s) { s.failWriteAfter = 0; },
        {kWriteFailed, ENOSPC},
        old,
        false},
       // The text is written over the old bytes; only their end stays.
       {"cutting in place",
-       "link.cfg",
+       "other.cfg",
        [](FaultyFileSystem& s) { s.failTruncate = EIO; },
        {kWriteFailed, EIO},
        text + old.substr(text.size()),
        false},
       {"flushing in place",
-       "link.cfg",
+       "other.cfg",
        [](FaultyFileSystem& s) { s.failFlush = EIO; },
        {kWriteFailed, EIO},
        text,
        false},
   };
-  fs::create_symlink("real.cfg", dir_ / "link.cfg");
   for (const Case& c : cases) {
+    fs::remove(dir_ / "other.cfg");
     Write(dir_ / "real.cfg", old);
     fs::permissions(dir_ / "real.cfg", fs::perms(0640));
+    const bool inPlace = c.name == "other.cfg"s;
+    if (inPlace) fs::create_hard_link(dir_ / "real.cfg", dir_ / "other.cfg");
     const ino_t inode = Inode(dir_ / "real.cfg");
     FaultyFileSystem system;
     c.make(system);
@@ -521,7 +531,9 @@ TEST_F(ConfigFileTest, EachFailingStepOfASaveHasItsOutcome) {
     EXPECT_EQ(Contents(dir_ / "real.cfg"), c.contents) << c.why;
     EXPECT_EQ(Inode(dir_ / "real.cfg") != inode, c.replaced) << c.why;
     EXPECT_EQ(fs::status(dir_ / "real.cfg").permissions(), fs::perms(0640)) << c.why;
-    EXPECT_EQ(Names(), (std::vector<std::string>{"link.cfg", "real.cfg"})) << c.why;
+    EXPECT_EQ(Names(), inPlace ? (std::vector<std::string>{"other.cfg", "real.cfg"})
+                               : std::vector<std::string>{"real.cfg"})
+        << c.why;
   }
 }
 
@@ -754,6 +766,538 @@ TEST_F(ConfigFileTest, APipeWhoseReaderLeavesGivesTheWriteMessage) {
   sigemptyset(&pending);
   sigpending(&pending);
   EXPECT_NE(sigismember(&pending, SIGPIPE), 1) << "a broken pipe was left for later";
+}
+
+// The ways a save goes, each set up in a fresh folder: the bytes before and the text saved.
+enum class Way { Replacing, NamedCopy, InPlaceLonger, InPlaceShorter, New, NewNamed, ThroughLink };
+
+const std::string kOld = "old 0123456789\r\n";                    // 16 bytes
+const std::string kLonger = "new text, longer than the old\r\n";  // 31 bytes
+const std::string kShorter = "new\r\n";
+
+struct WaySetUp {
+  const char* saved;               // the name saved; "a.cfg" is the file that holds the text
+  std::optional<std::string> old;  // a.cfg before; none for a new file
+  std::string text;
+  std::vector<std::string> names;  // the folder's names, a.cfg left aside
+  bool namedCopies = false;
+};
+
+WaySetUp SetUpWay(Way way, const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+  switch (way) {
+    case Way::Replacing:
+      Write(dir / "a.cfg", kOld);
+      return {"a.cfg", kOld, kShorter, {}};
+    case Way::NamedCopy:
+      Write(dir / "a.cfg", kOld);
+      return {"a.cfg", kOld, kShorter, {}, true};
+    case Way::InPlaceLonger:
+    case Way::InPlaceShorter:
+      // A second name keeps the file from being replaced.
+      Write(dir / "a.cfg", kOld);
+      fs::create_hard_link(dir / "a.cfg", dir / "b.cfg");
+      return {"b.cfg", kOld, way == Way::InPlaceLonger ? kLonger : kShorter, {"b.cfg"}};
+    case Way::New:
+      return {"a.cfg", std::nullopt, kShorter, {}};
+    case Way::NewNamed:
+      return {"a.cfg", std::nullopt, kShorter, {}, true};
+    case Way::ThroughLink:
+      Write(dir / "a.cfg", kOld);
+      fs::create_symlink("a.cfg", dir / "link.cfg");
+      return {"link.cfg", kOld, kShorter, {"link.cfg"}};
+  }
+  return {};
+}
+
+// The folder's names, a copy beside X shown as ".X.tarnwick-*" since its suffix is random.
+std::vector<std::string> NamesShown(const fs::path& dir) {
+  constexpr std::string_view kMark = ".tarnwick-";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename();
+    const std::size_t mark = name.rfind(kMark);
+    if (name.front() == '.' && mark != std::string::npos && mark > 0 &&
+        name.size() == mark + kMark.size() + 6 &&
+        std::all_of(name.begin() + long(mark + kMark.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      name = name.substr(0, mark + kMark.size()) + "*";
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> ContentsIfAny(const fs::path& path) {
+  if (!fs::exists(fs::symlink_status(path))) return std::nullopt;
+  return Contents(path);
+}
+
+// A failure of each call of each way of saving, one at a time: the message with its code,
+// the bytes of the file after it (none: no file), and every name in the folder.
+TEST_F(ConfigFileTest, EachCallOfEachWayOfSavingFailsWithItsOutcome) {
+  struct Row {
+    Way way;
+    const char* step;
+    int occurrence;
+    int error;
+    Failure outcome;  // "saved" when the save still succeeds
+    std::optional<std::string> contents;
+    std::vector<std::string> names;  // besides those of the way
+  };
+  const Failure saved{"saved", 0};
+  const auto create = [&](const char* name, int error) {
+    return CreateFailure(dir_ / name, error);
+  };
+  const Failure writeEio{kWriteFailed, EIO};
+  const Failure writeFull{kWriteFailed, ENOSPC};
+  const std::vector<std::string> a{"a.cfg"}, none{};
+  const std::string mixed = kLonger.substr(0, 16);  // the old size, with the new text over it
+  const Row rows[] = {
+      {Way::Replacing, "final target", 1, EIO, create("a.cfg", EIO), kOld, a},
+      {Way::Replacing, "open", 1, EIO, create("a.cfg", EIO), kOld, a},
+      {Way::Replacing, "info", 1, EIO, create("a.cfg", EIO), kOld, a},
+      // Not known to be a link: the file itself is saved.
+      {Way::Replacing, "link info", 1, EIO, saved, kShorter, a},
+      {Way::Replacing, "temporary", 1, EIO, create("a.cfg", EIO), kOld, a},
+      // A folder that refuses the copy: written in place.
+      {Way::Replacing, "temporary", 1, EPERM, saved, kShorter, a},
+      {Way::Replacing, "attributes", 1, EPERM, saved, kShorter, a},
+      {Way::Replacing, "write", 1, ENOSPC, writeFull, kOld, a},
+      {Way::Replacing, "attributes", 2, EPERM, saved, kShorter, a},
+      {Way::Replacing, "flush", 1, EIO, writeEio, kOld, a},
+      {Way::Replacing, "replace", 1, EIO, writeEio, kOld, a},
+      {Way::Replacing, "replace", 1, EXDEV, saved, kShorter, a},
+      // Replaced, but not durable: the user is told.
+      {Way::Replacing, "flush folder", 1, EIO, writeEio, kShorter, a},
+      {Way::NamedCopy, "write", 1, ENOSPC, writeFull, kOld, a},
+      {Way::NamedCopy, "flush", 1, EIO, writeEio, kOld, a},
+      {Way::NamedCopy, "replace", 1, EIO, writeEio, kOld, a},
+      {Way::NamedCopy, "flush folder", 1, EIO, writeEio, kShorter, a},
+      {Way::InPlaceLonger, "reserve", 1, ENOSPC, writeFull, kOld, a},
+      {Way::InPlaceLonger, "write", 1, EIO, writeEio, kOld, a},
+      {Way::InPlaceLonger, "write", 3, EIO, writeEio, mixed, a},
+      // Past the old end when it failed: cut back to the old size, no part of the new end left.
+      {Way::InPlaceLonger, "write", 4, EIO, writeEio, mixed, a},
+      {Way::InPlaceLonger, "flush", 1, EIO, writeEio, kLonger, a},
+      {Way::InPlaceShorter, "reserve", 1, ENOSPC, writeFull, kOld, a},
+      {Way::InPlaceShorter, "write", 1, EIO, writeEio, kOld, a},
+      {Way::InPlaceShorter, "truncate", 1, EIO, writeEio, kShorter + kOld.substr(5), a},
+      {Way::InPlaceShorter, "flush", 1, EIO, writeEio, kShorter, a},
+      {Way::New, "final target", 1, EIO, create("a.cfg", EIO), std::nullopt, none},
+      {Way::New, "open", 1, EIO, create("a.cfg", EIO), std::nullopt, none},
+      {Way::New, "temporary", 1, EIO, create("a.cfg", EIO), std::nullopt, none},
+      {Way::New, "temporary", 1, EACCES, create("a.cfg", EACCES), std::nullopt, none},
+      {Way::New, "write", 1, ENOSPC, writeFull, std::nullopt, none},
+      {Way::New, "flush", 1, EIO, writeEio, std::nullopt, none},
+      {Way::New, "link", 1, EIO, writeEio, std::nullopt, none},
+      {Way::New, "flush folder", 1, EIO, writeEio, kShorter, a},
+      {Way::NewNamed, "write", 1, ENOSPC, writeFull, std::nullopt, none},
+      {Way::NewNamed, "flush", 1, EIO, writeEio, std::nullopt, none},
+      {Way::NewNamed, "link", 1, EIO, writeEio, std::nullopt, none},
+      {Way::NewNamed, "flush folder", 1, EIO, writeEio, kShorter, a},
+      {Way::ThroughLink, "final target", 1, ELOOP, create("link.cfg", ELOOP), kOld, a},
+      {Way::ThroughLink, "write", 1, ENOSPC, writeFull, kOld, a},
+      {Way::ThroughLink, "replace", 1, EIO, writeEio, kOld, a},
+      {Way::ThroughLink, "flush folder", 1, EIO, writeEio, kShorter, a},
+  };
+  for (const Row& row : rows) {
+    const WaySetUp way = SetUpWay(row.way, dir_);
+    const std::string why = std::string(row.step) + " #" + std::to_string(row.occurrence) +
+                            " of way " + std::to_string(int(row.way)) + ", error " +
+                            std::to_string(row.error);
+    FaultyFileSystem system;
+    system.maxPerCall = 8;
+    system.namedCopies = way.namedCopies;
+    system.failStep = row.step;
+    system.failOccurrence = row.occurrence;
+    system.failError = row.error;
+    Failure outcome = saved;
+    try {
+      Save(dir_ / way.saved, way.text, system);
+    } catch (const FileError& error) {
+      outcome = {error.what(), error.Code()};
+    }
+    EXPECT_EQ(outcome, row.outcome) << why;
+    EXPECT_EQ(ContentsIfAny(dir_ / "a.cfg"), row.contents) << why;
+    std::vector<std::string> names = way.names;
+    names.insert(names.end(), row.names.begin(), row.names.end());
+    EXPECT_EQ(NamesShown(dir_), Sorted(names)) << why;
+    if (row.way == Way::ThroughLink) {
+      EXPECT_TRUE(fs::is_symlink(dir_ / "link.cfg")) << why;
+    }
+  }
+}
+
+// The start of `text` written over `old`.
+std::string Overlaid(const std::string& old, const std::string& start) {
+  return start + old.substr(std::min(start.size(), old.size()));
+}
+
+// A save killed before each of its calls, in a child process, for every way of saving: the
+// file holds the old bytes or the new ones (in place, the new start over the old bytes while
+// it is written), a new file is there whole or not at all, and a copy is left only where it
+// had to be named; the next save removes it.
+TEST_F(ConfigFileTest, ASaveKilledAtAnyCallLeavesTheOldFileOrTheNewOne) {
+  struct Path {
+    Way way;
+    const char* calls;  // every call of the save, in order
+  };
+  const Path paths[] = {
+      {Way::Replacing,
+       "final target, open, info, link info, remove stranded, temporary, attributes, write, "
+       "attributes, flush, replace, flush folder, close, close"},
+      {Way::NamedCopy,
+       "final target, open, info, link info, remove stranded, temporary, attributes, write, "
+       "attributes, flush, replace, flush folder, close, close"},
+      {Way::InPlaceLonger,
+       "final target, open, info, link info, remove stranded, reserve, write, write, write, "
+       "write, flush, close"},
+      {Way::InPlaceShorter,
+       "final target, open, info, link info, remove stranded, reserve, write, truncate, flush, "
+       "close"},
+      {Way::New,
+       "final target, open, remove stranded, temporary, write, flush, link, "
+       "flush folder, close"},
+      {Way::NewNamed,
+       "final target, open, remove stranded, temporary, write, flush, link, "
+       "flush folder, close"},
+      {Way::ThroughLink,
+       "final target, open, info, link info, remove stranded, temporary, attributes, write, "
+       "attributes, flush, replace, flush folder, close, close"},
+  };
+  for (const Path& path : paths) {
+    const std::string why = "way " + std::to_string(int(path.way));
+    WaySetUp way = SetUpWay(path.way, dir_);
+    FaultyFileSystem watching;
+    watching.maxPerCall = 8;
+    watching.namedCopies = way.namedCopies;
+    watching.quickFlush = true;
+    Save(dir_ / way.saved, way.text, watching);
+    std::string calls;
+    for (const std::string& call : watching.calls) calls += (calls.empty() ? "" : ", ") + call;
+    EXPECT_EQ(calls, path.calls) << why;
+
+    for (std::size_t kill = 0; kill < watching.calls.size(); ++kill) {
+      // A kill before a call that changes nothing on the disk is one before the call ahead.
+      const std::string& step = watching.calls[kill];
+      if (kill > 0 && (step == "open" || step == "info" || step == "link info" || step == "close"))
+        continue;
+      way = SetUpWay(path.way, dir_);
+      const ChildEnd end = InChild([&] {
+        FaultyFileSystem system;
+        system.maxPerCall = 8;
+        system.namedCopies = way.namedCopies;
+        system.quickFlush = true;
+        std::size_t call = 0;
+        system.beforeStep = [&](std::string_view) {
+          if (call++ == kill) raise(SIGKILL);
+        };
+        return Outcome([&] { Save(dir_ / way.saved, way.text, system); });
+      });
+      const std::string at = why + ", killed before call " + std::to_string(kill + 1) + " (" +
+                             watching.calls[kill] + ")";
+      EXPECT_EQ(end.signal, SIGKILL) << at;
+      // What the calls before the kill did.
+      const auto done = [&](std::string_view step) {
+        return std::count(watching.calls.begin(), watching.calls.begin() + long(kill), step);
+      };
+      const bool named = done("replace") + done("link") > 0;
+      std::optional<std::string> contents = named ? way.text : way.old;
+      if (path.way == Way::InPlaceLonger || path.way == Way::InPlaceShorter) {
+        const std::size_t written = std::min(way.text.size(), std::size_t(8 * done("write")));
+        contents = done("truncate") ? way.text : Overlaid(*way.old, way.text.substr(0, written));
+      }
+      std::vector<std::string> names = way.names;
+      if (contents) names.push_back("a.cfg");
+      if (way.namedCopies && done("temporary") && !named) names.push_back(".a.cfg.tarnwick-*");
+      EXPECT_EQ(ContentsIfAny(dir_ / "a.cfg"), contents) << at;
+      EXPECT_EQ(NamesShown(dir_), Sorted(names)) << at;
+
+      // The next save finds the copy stranded and removes it.
+      FaultyFileSystem next;
+      next.quickFlush = true;
+      Save(dir_ / way.saved, way.text, next);
+      names = way.names;
+      names.push_back("a.cfg");
+      EXPECT_EQ(Contents(dir_ / "a.cfg"), way.text) << at;
+      EXPECT_EQ(NamesShown(dir_), Sorted(names)) << at;
+    }
+  }
+}
+
+// A new name never holds less than the whole text, at no step of the save.
+TEST_F(ConfigFileTest, ANewFileAppearsWholeOrNotAtAll) {
+  FaultyFileSystem watching;
+  watching.maxPerCall = 4;
+  std::vector<std::string> seen;
+  watching.beforeStep = [&](std::string_view) {
+    const auto contents = ContentsIfAny(dir_ / "new.cfg");
+    seen.push_back(contents ? *contents : "(none)");
+  };
+  Save(dir_ / "new.cfg", kLonger, watching);
+  ASSERT_GT(seen.size(), 8u);
+  for (const std::string& contents : seen) EXPECT_TRUE(contents == "(none)" || contents == kLonger);
+  EXPECT_EQ(seen.front(), "(none)");
+  EXPECT_EQ(seen.back(), kLonger);
+  EXPECT_EQ(fs::status(dir_ / "new.cfg").permissions(), fs::perms(0644));
+}
+
+// Another program that makes the name while the new file is written: the save goes on as
+// for a file that exists, and replaces it. Nothing else is left.
+TEST_F(ConfigFileTest, ANameMadeMeanwhileIsSavedOver) {
+  for (const bool named : {false, true}) {
+    fs::remove(dir_ / "a.cfg");
+    FaultyFileSystem system;
+    system.namedCopies = named;
+    system.beforeStep = [&](std::string_view step) {
+      if (step == "link") Write(dir_ / "a.cfg", "theirs");
+    };
+    EXPECT_EQ(Outcome([&] { Save(dir_ / "a.cfg", kShorter, system); }), "saved") << named;
+    EXPECT_EQ(Contents(dir_ / "a.cfg"), kShorter) << named;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << named;
+    EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "open"), 2) << named;
+  }
+}
+
+// A copy that an ended save left beside the same target goes with the next save; nothing
+// else does: not another program's hidden file, not a copy of another target, nor one that
+// a running save holds, nor a link, a folder, a file with two names or someone else's.
+TEST_F(ConfigFileTest, TheNextSaveRemovesOnlyItsOwnStrandedCopies) {
+  Write(dir_ / "a.cfg", kOld);
+  Write(dir_ / ".a.cfg.tarnwick-Ab3xZ9", kShorter);    // stranded: goes
+  Write(dir_ / ".new.cfg.tarnwick-Ab3xZ9", kShorter);  // stranded beside a new file: goes
+  Write(dir_ / ".a.cfg.tarnwick-Held00", kShorter);    // a save still running holds it
+  Write(dir_ / ".a.cfg.Ab3xZ9", kShorter);             // another program's pattern
+  Write(dir_ / ".b.cfg.tarnwick-Ab3xZ9", kShorter);    // another target's
+  Write(dir_ / ".a.cfg.tarnwick-2names", kShorter);
+  fs::create_hard_link(dir_ / ".a.cfg.tarnwick-2names", dir_ / "keep.cfg");
+  fs::create_symlink("keep.cfg", dir_ / ".a.cfg.tarnwick-Linked");
+  fs::create_directory(dir_ / ".a.cfg.tarnwick-Folder");
+  std::vector<std::string> kept = {
+      ".a.cfg.tarnwick-Held00", ".a.cfg.Ab3xZ9", ".b.cfg.tarnwick-Ab3xZ9",
+      ".a.cfg.tarnwick-2names", "keep.cfg",      ".a.cfg.tarnwick-Linked",
+      ".a.cfg.tarnwick-Folder"};
+  if (IsRoot()) {
+    Write(dir_ / ".a.cfg.tarnwick-Other0", kShorter);
+    ASSERT_EQ(chown((dir_ / ".a.cfg.tarnwick-Other0").c_str(), 1234, 1234), 0);
+    kept.push_back(".a.cfg.tarnwick-Other0");
+  }
+  const int held = open((dir_ / ".a.cfg.tarnwick-Held00").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  Save(dir_ / "a.cfg", kShorter);
+  Save(dir_ / "new.cfg", kShorter);
+  close(held);
+  std::vector<std::string> names = kept;
+  names.insert(names.end(), {"a.cfg", "new.cfg"});
+  EXPECT_EQ(Names(), Sorted(names));
+  EXPECT_EQ(Contents(dir_ / "keep.cfg"), kShorter);
+}
+
+// The folder's attribute flags, as chattr sets them; false where the file system has none
+// or this process may not set them.
+bool SetFolderFlags(const fs::path& folder, int add, int remove) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = (flags | add) & ~remove;
+  set = set && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return set;
+}
+
+// In an append-only folder nothing can be renamed or removed: a file there is written in
+// place, and no copy is ever made that could be stranded. A new file is linked whole.
+TEST_F(ConfigFileTest, AnAppendOnlyFolderIsWrittenInPlaceWithNoCopy) {
+  const fs::path folder = dir_ / "kept";
+  fs::create_directory(folder);
+  Write(folder / "a.cfg", kOld);
+  if (!SetFolderFlags(folder, FS_APPEND_FL, 0))
+    GTEST_SKIP() << "no append-only attribute here: " << strerror(errno);
+  struct Cleared {
+    fs::path folder;
+    ~Cleared() { SetFolderFlags(folder, 0, FS_APPEND_FL); }
+  } cleared{folder};
+  const ino_t inode = Inode(folder / "a.cfg");
+  for (const std::string& text : {kLonger, kShorter}) {
+    EXPECT_EQ(Outcome([&] { Save(folder / "a.cfg", text); }), "saved");
+    EXPECT_EQ(Contents(folder / "a.cfg"), text);
+    EXPECT_EQ(Inode(folder / "a.cfg"), inode);
+  }
+  EXPECT_EQ(Outcome([&] { Save(folder / "new.cfg", kShorter); }), "saved");
+  EXPECT_EQ(Contents(folder / "new.cfg"), kShorter);
+  // A write failing in place leaves the old size, not the start of a longer text after it.
+  FaultyFileSystem system;
+  system.failWriteAfter = 4;
+  EXPECT_EQ(Outcome([&] { Save(folder / "a.cfg", kLonger, system); }), kWriteFailed);
+  EXPECT_EQ(Contents(folder / "a.cfg"), kLonger.substr(0, 4) + kShorter.substr(4));
+  EXPECT_EQ(NamesShown(folder), (std::vector<std::string>{"a.cfg", "new.cfg"}));
+}
+
+// In a sticky world-writable folder, a file that is neither ours nor in a folder of ours
+// cannot be renamed over: it is written in place, and no copy is made there.
+TEST_F(ConfigFileTest, AStickyFolderOfOthersIsWrittenInPlaceWithNoCopy) {
+  if (!IsRoot()) GTEST_SKIP() << "only root can make a file that a second user may write";
+  fs::permissions(dir_, fs::perms(0711));  // the second user passes through
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  Write(shared / "a.cfg", kOld);
+  fs::permissions(shared / "a.cfg", fs::perms(0666));
+  const ino_t inode = Inode(shared / "a.cfg");
+  for (const bool named : {false, true}) {
+    const ChildEnd end = InChild([&] {
+      if (setgroups(0, nullptr) != 0 || setresgid(1234, 1234, 1234) != 0 ||
+          setresuid(1234, 1234, 1234) != 0)
+        return std::string("no second user");
+      FaultyFileSystem system;
+      system.namedCopies = named;
+      return Outcome([&] { Save(shared / "a.cfg", named ? kLonger : kShorter, system); });
+    });
+    EXPECT_EQ(end.output, "saved") << named;
+    EXPECT_EQ(Contents(shared / "a.cfg"), named ? kLonger : kShorter) << named;
+    EXPECT_EQ(Inode(shared / "a.cfg"), inode) << named;
+    EXPECT_EQ(NamesShown(shared), std::vector<std::string>{"a.cfg"}) << named;
+  }
+}
+
+// A symbolic link, through another link, to a file in another folder: the links stay links,
+// and the file behind them is replaced whole, with its attributes.
+TEST_F(ConfigFileTest, ALinkedFileIsReplacedThroughItsLinks) {
+  fs::create_directory(dir_ / "other");
+  Write(dir_ / "other" / "real.cfg", kOld);
+  fs::permissions(dir_ / "other" / "real.cfg", fs::perms(0640));
+  const bool attributes = SetAttribute(dir_ / "other" / "real.cfg", "user.note", "kept");
+  if (IsRoot()) {
+    ASSERT_EQ(chown((dir_ / "other" / "real.cfg").c_str(), 1234, 5678), 0);
+  }
+  fs::create_symlink("other/real.cfg", dir_ / "link.cfg");
+  fs::create_symlink(dir_ / "link.cfg", dir_ / "outer.cfg");
+  const ino_t inode = Inode(dir_ / "other" / "real.cfg");
+  Save(dir_ / "outer.cfg", kLonger);
+  EXPECT_EQ(fs::read_symlink(dir_ / "outer.cfg"), dir_ / "link.cfg");
+  EXPECT_EQ(fs::read_symlink(dir_ / "link.cfg"), "other/real.cfg");
+  EXPECT_EQ(Contents(dir_ / "other" / "real.cfg"), kLonger);
+  EXPECT_NE(Inode(dir_ / "other" / "real.cfg"), inode) << "replaced, not written in place";
+  struct stat status {};
+  ASSERT_EQ(stat((dir_ / "other" / "real.cfg").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (IsRoot()) {
+    EXPECT_EQ(status.st_uid, 1234u);
+    EXPECT_EQ(status.st_gid, 5678u);
+  }
+  if (attributes) {
+    EXPECT_EQ(Attribute(dir_ / "other" / "real.cfg", "user.note"), "kept");
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"link.cfg", "other", "outer.cfg"}));
+  EXPECT_EQ(NamesShown(dir_ / "other"), std::vector<std::string>{"real.cfg"});
+}
+
+// A link to a file that does not exist is saved by making that file, as any program writing
+// to the link's name does; a link that leads nowhere or in a circle fails with its reason.
+// In a sticky world-writable folder, someone else's link is not followed.
+TEST_F(ConfigFileTest, ADanglingLinkIsSavedByMakingItsTarget) {
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("sub/made.cfg", dir_ / "dangling.cfg");
+  fs::create_symlink("missing/x.cfg", dir_ / "nowhere.cfg");
+  fs::create_symlink("circle2.cfg", dir_ / "circle1.cfg");
+  fs::create_symlink("circle1.cfg", dir_ / "circle2.cfg");
+  EXPECT_EQ(Outcome([&] { Save(dir_ / "dangling.cfg", kShorter); }), "saved");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.cfg"));
+  EXPECT_EQ(Contents(dir_ / "sub" / "made.cfg"), kShorter);
+  EXPECT_EQ(fs::status(dir_ / "sub" / "made.cfg").permissions(), fs::perms(0644));
+  EXPECT_EQ(FailureOf([&] { Save(dir_ / "nowhere.cfg", kShorter); }),
+            CreateFailure(dir_ / "nowhere.cfg", ENOENT));
+  EXPECT_EQ(FailureOf([&] { Save(dir_ / "circle1.cfg", kShorter); }),
+            CreateFailure(dir_ / "circle1.cfg", ELOOP));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"circle1.cfg", "circle2.cfg", "dangling.cfg",
+                                               "nowhere.cfg", "sub"}));
+  EXPECT_EQ(NamesShown(dir_ / "sub"), std::vector<std::string>{"made.cfg"});
+
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  fs::create_symlink("mine.cfg", shared / "mine-link.cfg");
+  EXPECT_EQ(Outcome([&] { Save(shared / "mine-link.cfg", kShorter); }), "saved");
+  EXPECT_EQ(Contents(shared / "mine.cfg"), kShorter);
+  if (IsRoot()) {
+    fs::create_symlink("planted.cfg", shared / "their-link.cfg");
+    ASSERT_EQ(lchown((shared / "their-link.cfg").c_str(), 1234, 1234), 0);
+    EXPECT_EQ(FailureOf([&] { Save(shared / "their-link.cfg", kShorter); }),
+              CreateFailure(shared / "their-link.cfg", EACCES));
+    EXPECT_FALSE(fs::exists(shared / "planted.cfg"));
+  }
+}
+
+// A log-out (SIGHUP, SIGTERM) or Ctrl+C that comes during a save ends the program once the
+// save has ended, even when another thread of the program receives it: the file is whole.
+// A program that handles the signal itself gets it then too.
+TEST_F(ConfigFileTest, EndingSignalsTakeEffectWhenTheSaveHasEnded) {
+  struct Case {
+    int signal;
+    Way way;
+    bool handled;  // the program has a handler of its own
+  };
+  const Case cases[] = {
+      {SIGTERM, Way::Replacing, false},     {SIGHUP, Way::InPlaceLonger, false},
+      {SIGINT, Way::InPlaceShorter, false}, {SIGTERM, Way::New, false},
+      {SIGHUP, Way::InPlaceLonger, true},
+  };
+  static volatile sig_atomic_t handled = 0;
+  for (const Case& c : cases) {
+    const WaySetUp way = SetUpWay(c.way, dir_);
+    const std::string why = std::to_string(c.signal) + ", way " + std::to_string(int(c.way));
+    const ChildEnd end = InChild([&] {
+      if (c.handled) {
+        struct sigaction action {};
+        action.sa_handler = [](int) { handled = 1; };
+        sigaction(c.signal, &action, nullptr);
+      }
+      // A thread that does not block the signal, as the toolkit's threads do not.
+      int never[2];
+      if (pipe(never) != 0) return std::string("no pipe");
+      std::thread([fd = never[0]] {
+        char byte;
+        while (read(fd, &byte, 1) != 0) {
+        }
+      }).detach();
+      FaultyFileSystem system;
+      system.maxPerCall = 8;
+      int writes = 0;
+      bool handledDuring = false;
+      system.beforeStep = [&](std::string_view step) {
+        if (step != "write") return;
+        if (++writes == 1) {
+          kill(getpid(), c.signal);
+          // A handler would have run by now on the other thread.
+          usleep(20000);
+        }
+        handledDuring = handledDuring || handled;
+      };
+      const std::string outcome = Outcome([&] { Save(dir_ / way.saved, way.text, system); });
+      return outcome + (handledDuring ? ", handled during the save" : "") +
+             (handled ? ", handled after it" : "");
+    });
+    if (c.handled) {
+      EXPECT_FALSE(end.killed) << why;
+      EXPECT_EQ(end.output, "saved, handled after it") << why;
+    } else {
+      EXPECT_EQ(end.signal, c.signal) << why;
+      EXPECT_EQ(end.output, "") << why;
+    }
+    EXPECT_EQ(Contents(dir_ / "a.cfg"), way.text) << why;
+    std::vector<std::string> names = way.names;
+    names.push_back("a.cfg");
+    EXPECT_EQ(NamesShown(dir_), Sorted(names)) << why;
+  }
 }
 
 }  // namespace

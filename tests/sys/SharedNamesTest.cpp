@@ -55,16 +55,40 @@ TEST(TemporaryName, IsHiddenBesideTheTargetAndNamedAfterIt) {
     std::string expected;
   };
   const Case cases[] = {
-      {"/tmp/x/", "a.cfg", "XXXXXX", "/tmp/x/.a.cfg.XXXXXX"},
-      {"", "a.cfg", "0123abcd", ".a.cfg.0123abcd"},
-      {"C:\\data\\", "a.cfg", "0123abcd", "C:\\data\\.a.cfg.0123abcd"},
+      {"/tmp/x/", "a.cfg", "XXXXXX", "/tmp/x/.a.cfg.tarnwick-XXXXXX"},
+      {"", "a.cfg", "0123abcd", ".a.cfg.tarnwick-0123abcd"},
+      {"C:\\data\\", "a.cfg", "0123abcd", "C:\\data\\.a.cfg.tarnwick-0123abcd"},
       // The longest file name is 255 characters; the folder does not count.
-      {"/f/", Repeated('n', 247), "XXXXXX", "/f/." + Repeated('n', 247) + ".XXXXXX"},
-      {"/f/", Repeated('n', 248), "XXXXXX", "/f/.tarnwick.XXXXXX"},
-      {"C:\\", Repeated('n', 246), "0123abcd", "C:\\.tarnwick.0123abcd"},
+      {"/f/", Repeated('n', 238), "XXXXXX", "/f/." + Repeated('n', 238) + ".tarnwick-XXXXXX"},
+      {"/f/", Repeated('n', 239), "XXXXXX", "/f/.tarnwick-XXXXXX"},
+      {"C:\\", Repeated('n', 237), "0123abcd", "C:\\.tarnwick-0123abcd"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sys::TemporaryName(c.folder, c.name, c.suffix), c.expected) << c.name.size();
+}
+
+// A stranded copy is known by its whole name: the target's, the program's, and a suffix of
+// the right size made of letters and digits. Other programs' hidden files do not match.
+TEST(TemporaryName, OnlyACopysOwnNameIsTakenForOne) {
+  struct Case {
+    std::string entry;
+    std::string name;
+    bool copy;
+  };
+  const Case cases[] = {
+      {".a.cfg.tarnwick-Ab3xZ9", "a.cfg", true},
+      {".a.cfg.tarnwick-Ab3xZ", "a.cfg", false},    // too short
+      {".a.cfg.tarnwick-Ab3xZ90", "a.cfg", false},  // too long
+      {".a.cfg.tarnwick-Ab3x.9", "a.cfg", false},   // not a letter or a digit
+      {".a.cfg.Ab3xZ9", "a.cfg", false},            // another program's pattern
+      {".b.cfg.tarnwick-Ab3xZ9", "a.cfg", false},   // another target's copy
+      {"a.cfg.tarnwick-Ab3xZ9", "a.cfg", false},    // not hidden
+      {".a.cfg.tarnwick-Ab3xZ9", "cfg", false},
+      {".tarnwick-Ab3xZ9", Repeated('n', 239), true},  // a name too long to be repeated
+      {".tarnwick-Ab3xZ9", "a.cfg", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sys::IsTemporaryNameOf(c.entry, c.name, 6), c.copy) << c.entry;
 }
 
 }  // namespace

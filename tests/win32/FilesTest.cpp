@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HexText.h"
@@ -291,6 +292,66 @@ TEST_F(FilesTest, AFileWithTwoNamesKeepsBoth) {
   EXPECT_EQ(Contents(Path("real.cfg")), "both names");
   EXPECT_EQ(Contents(Path("other.cfg")), "both names");
   EXPECT_EQ(Names(), (std::vector<std::string>{"other.cfg", "real.cfg"}));
+}
+
+// Written in place, a longer text whose writing fails leaves the file at its old size: the
+// room was set aside without lengthening it, and what was written past the old end is cut.
+TEST_F(FilesTest, AFailedWriteInPlaceKeepsTheOldSize) {
+  Write(Path("real.cfg"), "0123456789");
+  ASSERT_TRUE(::CreateHardLinkA(Path("other.cfg").c_str(), Path("real.cfg").c_str(), nullptr));
+  for (const std::size_t room : {std::size_t{0}, std::size_t{4}, std::size_t{12}}) {
+    FailingWrites system(room);
+    EXPECT_EQ(MessageOf([&] { Save(Path("other.cfg"), "abcdefghijklmnop", system); }),
+              text::FromUtf8("Erreur d'écriture dans le flux"))
+        << room;
+    const std::string written =
+        std::string("abcdefghijklmnop").substr(0, std::min<std::size_t>(room, 10));
+    EXPECT_EQ(Contents(Path("real.cfg")),
+              written + std::string("0123456789").substr(written.size()))
+        << room;
+    Write(Path("real.cfg"), "0123456789");
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"other.cfg", "real.cfg"}));
+}
+
+// The real file system, watching whether the target's name exists while the text is written,
+// and making that name itself just before the copy is moved there when asked.
+class WatchingNewFile : public sys::FileSystem {
+ public:
+  WatchingNewFile(std::string target, bool makeName)
+      : target_(std::move(target)), makeName_(makeName) {}
+
+  long long Write(Handle file, const char* buffer, std::size_t size) override {
+    if (::GetFileAttributesA(target_.c_str()) != INVALID_FILE_ATTRIBUTES) nameSeen = true;
+    return FileSystem::Write(file, buffer, std::min<std::size_t>(size, 4));
+  }
+  bool Link(Handle file, const std::string& from, const std::string& to) override {
+    if (makeName_ && !made_) {
+      made_ = true;
+      std::ofstream(to, std::ios::binary) << "theirs";
+    }
+    return FileSystem::Link(file, from, to);
+  }
+
+  bool nameSeen = false;
+
+ private:
+  std::string target_;
+  bool makeName_;
+  bool made_ = false;
+};
+
+// A new file gets its name only once it holds the whole text; a name that another program
+// makes meanwhile is then saved over as an existing file.
+TEST_F(FilesTest, ANewFileAppearsWholeOrNotAtAll) {
+  for (const bool makeName : {false, true}) {
+    ::DeleteFileA(Path("a.cfg").c_str());
+    WatchingNewFile system(Path("a.cfg"), makeName);
+    Save(Path("a.cfg"), "a new text\r\n", system);
+    EXPECT_EQ(system.nameSeen, makeName) << makeName;
+    EXPECT_EQ(Contents(Path("a.cfg")), "a new text\r\n") << makeName;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << makeName;
+  }
 }
 
 }  // namespace

@@ -41,16 +41,29 @@ class FileSystem {
   // shared advisory lock, refused at once when another program holds an exclusive one.
   // Never blocks, also on a FIFO or a device.
   virtual Handle OpenForReading(const std::string& path);
-  // Opens a file for writing without emptying it; creates it when missing (`created` tells).
-  // Takes an exclusive advisory lock, refused at once when another program holds one. Never
-  // blocks: a FIFO without a reader is refused.
-  virtual Handle OpenForWriting(const std::string& path, bool& created);
-  // Creates a new, empty file in the folder of `target`, open to its owner only. Where the
-  // file system allows it, the file has no name until Replace gives it the target's (`path`
-  // is left empty), so that nothing of it remains when the program ends meanwhile; elsewhere
-  // it has a hidden name that no other file has, given in `path`.
-  virtual Handle CreateTemporaryBeside(const std::string& target, std::string& path);
-
+  // Opens an existing file for writing without emptying it (a missing one is not made:
+  // IsMissing tells). Takes an exclusive advisory lock, refused at once when another program
+  // holds one. Never blocks: a FIFO without a reader is refused.
+  virtual Handle OpenForWriting(const std::string& path);
+  // Where writing to `path` lands: on Linux the end of the chain of symbolic links that `path`
+  // names, which need not exist (a dangling link is saved by making its target), followed as
+  // the system follows it, refused (EACCES) where a link in a sticky world-writable folder
+  // belongs to someone else; elsewhere `path` itself.
+  virtual bool FinalTarget(const std::string& path, std::string& target);
+  // Creates a new, empty file in the folder of `target`, locked for this process. For a copy
+  // of an existing `target` (`forNewFile` false) it is open to its owner only, and refused
+  // (EPERM) where the folder would keep it from replacing `target` (append-only or
+  // immutable, or sticky with neither the folder nor `target` ours), so that no copy is ever
+  // made there. For a new file it gets the permissions of any new file. Where the file
+  // system allows it, the file has no name until Replace or Link gives it one (`path` is left
+  // empty), so that nothing of it remains when the program ends meanwhile; elsewhere it has a
+  // hidden name that no other file has, given in `path`.
+  virtual Handle CreateTemporaryBeside(const std::string& target, std::string& path,
+                                       bool forNewFile);
+  // Removes the copies that saves of `target` left beside it when they were ended before
+  // they could: files of the copies' own pattern, regular, ours, with one name, and locked
+  // by nobody. Does nothing where the folder refuses.
+  virtual void RemoveStrandedCopies(const std::string& target);
   virtual bool Info(Handle file, FileInfo& info);
   // About the path itself: a symbolic link is not followed.
   virtual bool LinkInfo(const std::string& path, FileInfo& info);
@@ -58,9 +71,10 @@ class FileSystem {
   virtual long long Read(Handle file, char* buffer, std::size_t size);
   // Writes up to `size` bytes; returns how many (the system may take fewer), -1 on failure.
   virtual long long Write(Handle file, const char* buffer, std::size_t size);
-  // Secures the room for the first `size` bytes of a regular file, lengthening it with zeros
-  // where it is shorter, so that writing them over it cannot fail for want of space or of
-  // the file-size limit. On failure the file is left as it was.
+  // Secures the room for the first `size` bytes of a regular file, so that writing them over
+  // it cannot fail for want of space or of the file-size limit. The file keeps its size where
+  // the system can set room aside; elsewhere it is lengthened with zeros. On failure the file
+  // is left as it was.
   virtual bool Reserve(Handle file, std::uint64_t size);
   // Cuts or lengthens the file to `size` bytes.
   virtual bool Truncate(Handle file, std::uint64_t size);
@@ -74,6 +88,11 @@ class FileSystem {
   // Puts the file open as `file`, made by CreateTemporaryBeside with the name `from` (empty
   // when it has none), in the place of `to` in one step. On failure `from` is as it was.
   virtual bool Replace(Handle file, const std::string& from, const std::string& to);
+  // Gives the file open as `file`, made by CreateTemporaryBeside with the name `from`, the
+  // name `to` only if no file has it yet (IsExisting tells). On failure `from` is as it was.
+  virtual bool Link(Handle file, const std::string& from, const std::string& to);
+  // Makes the entries of the folder of `path` durable, after Replace or Link changed them.
+  virtual bool FlushFolder(const std::string& path);
   virtual bool Remove(const std::string& path);
   virtual void Close(Handle file);
   // `path` made absolute against the current folder as the system's full-path function
@@ -87,6 +106,10 @@ bool IsRefusal(DWORD code);
 // Whether a failure's code says that the target cannot be replaced by moving another file
 // there: it is a mount point, or the other file lies on another device.
 bool IsUnmovable(DWORD code);
+
+// Whether a failure's code says that no file has that name, or that one has it already.
+bool IsMissing(DWORD code);
+bool IsExisting(DWORD code);
 
 // The codes with which the system refuses to open a folder, or anything else that is not a
 // regular file, as a file to read: EISDIR and EINVAL on Linux, ERROR_ACCESS_DENIED and
@@ -107,6 +130,22 @@ class WriteSignalsAsErrors {
 #ifndef _WIN32
   sigset_t previous_{};
   sigset_t wasPending_{};
+#endif
+};
+
+// While it lives, SIGTERM, SIGHUP and SIGINT (a log-out, a closed terminal, Ctrl+C) do not
+// take effect: whichever arrived meanwhile, on any thread, is delivered when it ends, so that
+// they never cut a save short. Nothing on Windows.
+class EndingSignalsDeferred {
+ public:
+  EndingSignalsDeferred();
+  EndingSignalsDeferred(const EndingSignalsDeferred&) = delete;
+  EndingSignalsDeferred& operator=(const EndingSignalsDeferred&) = delete;
+  ~EndingSignalsDeferred();
+
+ private:
+#ifndef _WIN32
+  sigset_t previous_{};
 #endif
 };
 
