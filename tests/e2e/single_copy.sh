@@ -16,16 +16,31 @@ place() {
   cp "$1" "$work/$2/$3"
 }
 
-# Starts a program in the background; its pid goes to $started.
+# Each copy says when its window is shown, which it does only once past its guard: the
+# toolkit's painting log asks for the window's first update then.
+export QT_LOGGING_RULES=qt.widgets.painting=true
+declare -A logs=()
+starts=0
+
+# Starts a program in the background; its pid goes to $started, its output to ${logs[pid]}.
 start() {
-  "$@" >/dev/null 2>&1 &
+  starts=$((starts + 1))
+  local log=$work/out.$starts
+  "$@" >"$log" 2>&1 &
   started=$!
+  logs[$started]=$log
   pids+=("$started")
 }
 
-# True when process $1 still runs after a second: it passed its guard and is in its loop.
+# Whether process $1 runs the program file $2 by now (past its fork and exec).
+runs() { [ "$(readlink "/proc/$1/exe")" = "$2" ]; }
+
+# Whether the copy $1 has shown its window: it passed its guard and is in its loop.
+shown() { grep -q "Sending update request" "${logs[$1]}" 2>/dev/null; }
+
+# True when the copy $1 passes its guard and still runs then.
 stays() {
-  sleep 1
+  wait_until 60 shown "$1" || return 1
   kill -0 "$1" 2>/dev/null
 }
 
@@ -61,7 +76,7 @@ echo "ok - a copy under another file name runs beside it"
 kill -9 "$first" "$started"
 
 start "$work/other/tarnwick" 60
-sleep 0.2
+wait_until 30 runs "$started" "$work/other/tarnwick" || true
 start "$work/a/tarnwick"
 ends "$started" || fail "another program named tarnwick did not keep it from starting"
 echo "ok - another program of the same file name keeps it from starting"
@@ -72,8 +87,7 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$work" "$work/other"
   start setpriv --reuid=65534 --regid=65534 --clear-groups "$work/other/tarnwick" 60
   theirs=$started
-  runs_as_other() { [ "$(readlink "/proc/$theirs/exe")" = "$work/other/tarnwick" ]; }
-  wait_until 30 runs_as_other || true
+  wait_until 30 runs "$theirs" "$work/other/tarnwick" || true
   [ "$(stat -c %u "/proc/$theirs")" -eq 65534 ] || fail "the other user's program did not start"
   start "$work/a/tarnwick"
   stays "$started" || fail "another user's program named tarnwick kept it from starting"
@@ -88,7 +102,7 @@ else
 fi
 
 start "$work/case/Tarnwick" 60
-sleep 0.2
+wait_until 30 runs "$started" "$work/case/Tarnwick" || true
 start "$work/a/tarnwick"
 stays "$started" || fail "a name differing only in case kept it from starting"
 echo "ok - a name differing only in letter case does not count"
@@ -100,7 +114,11 @@ for round in 1 2 3 4 5; do
   one=$started
   start "$work/a/tarnwick"
   two=$started
-  sleep 2
+  # Settled once one has ended and the other has shown its window.
+  settled() {
+    { ! kill -0 "$one" 2>/dev/null && shown "$two"; } || { ! kill -0 "$two" 2>/dev/null && shown "$one"; }
+  }
+  wait_until 60 settled || true
   alive=0
   for pid in "$one" "$two"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
   [ "$alive" -eq 1 ] || fail "round $round: $alive of two copies started together run"
