@@ -29,9 +29,10 @@ def cases(folder):
 def main():
     folder = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    # Qt Test limits each function; CTest limits a GoogleTest program as a whole.
+    # Qt Test limits each function (60 s unless its program sets more); CTest limits a
+    # GoogleTest program as a whole.
     for seconds, program, name, qt in sorted(cases(folder), reverse=True)[:count]:
-        limit = f"{seconds / QT_FUNCTION_LIMIT:6.1%} of its 60 s" if qt else "(whole program limited)"
+        limit = f"{seconds / QT_FUNCTION_LIMIT:6.1%} of 60 s" if qt else "(whole program limited)"
         print(f"{seconds:8.2f} s  {limit:24}  {program}: {name}")
 
 
