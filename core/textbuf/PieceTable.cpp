@@ -19,7 +19,9 @@ void PieceTable::Assign(std::string&& text) {
   std::vector<Piece> pieces;
   if (size > 0) pieces.push_back({Piece::kOriginal, 0, size});
   std::vector<Offset> starts(pieces.size(), 0);
-  original_ = std::move(text);
+  // Swapped, not move-assigned: a short string moved in would be copied into the old
+  // buffer, which would then stay in use.
+  std::string(std::move(text)).swap(original_);
   std::string().swap(added_);
   pieces_ = std::move(pieces);
   starts_ = std::move(starts);
