@@ -142,6 +142,24 @@ Piece PieceTable::Insert(Offset at, std::string_view bytes) {
   return piece;
 }
 
+namespace {
+
+// Room for `more` elements, grown by half at least so that edit after edit stays linear.
+template <class Container>
+void Grow(Container& container, std::size_t more) {
+  const std::size_t needed = container.size() + more;
+  if (needed > container.capacity())
+    container.reserve(std::max(needed, container.capacity() + container.capacity() / 2));
+}
+
+}  // namespace
+
+void PieceTable::Reserve(std::size_t bytes, std::size_t pieces) {
+  Grow(added_, bytes);
+  Grow(pieces_, pieces);
+  Grow(starts_, pieces);
+}
+
 Offset PieceTable::LengthOf(const std::vector<Piece>& pieces) {
   Offset length = 0;
   for (const Piece& piece : pieces) length += piece.length;
