@@ -5,6 +5,8 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPoint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,12 +98,20 @@ class TextArea : public QAbstractScrollArea {
   // Another destination for the accessibility events (tests record them).
   void SetAccessibilitySink(std::unique_ptr<AccessibilitySink> sink) { sink_ = std::move(sink); }
 
+  // Where a failure inside one of the widget's handlers goes, the window layer's failure
+  // report: memory running short comes as "Le texte dépasse la capacité du mémo". Without a
+  // report it is logged. No exception leaves a handler of the widget.
+  void SetFailureReport(std::function<void(const std::exception&)> report) {
+    report_ = std::move(report);
+  }
+
  signals:
   // Raised once after every change of the text.
   void changed();
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -132,6 +142,21 @@ class TextArea : public QAbstractScrollArea {
     bool operator==(const Visual&) const = default;
   };
 
+  // The widget's own handling of `event`, which event() runs inside its guard.
+  bool HandleEvent(QEvent* event);
+  // Runs `action`; what it throws goes to the failure report.
+  template <class Action>
+  void Guarded(Action&& action) noexcept {
+    try {
+      action();
+    } catch (...) {
+      ReportFailure();
+    }
+  }
+  // Reports the exception being handled.
+  void ReportFailure() noexcept;
+
+  void ScrollBarAction(int action);
   LaidOutLine& LineAt(Offset start);
   qreal TextWidth() const;
   qreal ViewHeight() const;
@@ -187,6 +212,7 @@ class TextArea : public QAbstractScrollArea {
   LineLayoutCache cache_;
   mutable CharacterIndex characters_;
   std::unique_ptr<AccessibilitySink> sink_ = std::make_unique<AccessibilitySink>();
+  std::function<void(const std::exception&)> report_;
   bool toldSelection_ = false;  // a selection was there when the caret was last told
   bool wrap_ = true;
   bool wantReturns_ = true;
