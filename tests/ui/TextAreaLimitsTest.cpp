@@ -8,35 +8,22 @@
 #include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
-#include <atomic>
-#include <cstdlib>
-#include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "LineLayoutCache.h"
 #include "LineText.h"
+#include "MemoryShort.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextLines.h"
 
+using tarnwick_test::MemoryShort;
 using textbuf::Offset;
 using ui::qt::TextArea;
 
 namespace {
-
-// While armed, every allocation through `new` of this many bytes or more fails, as it does
-// when the memory runs short in the middle of a large paste.
-std::atomic<std::size_t> failFrom{std::numeric_limits<std::size_t>::max()};
-
-struct MemoryShort {
-  explicit MemoryShort(std::size_t bytes) { failFrom = bytes; }
-  ~MemoryShort() { failFrom = std::numeric_limits<std::size_t>::max(); }
-  MemoryShort(const MemoryShort&) = delete;
-  MemoryShort& operator=(const MemoryShort&) = delete;
-};
 
 // One layout cache block as it must be, found afresh.
 struct Block {
@@ -59,14 +46,6 @@ QString Describe(const Block& b) {
 }
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  if (size >= failFrom.load(std::memory_order_relaxed)) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 class TextAreaLimitsTest : public QObject {
   Q_OBJECT
