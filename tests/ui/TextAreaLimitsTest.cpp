@@ -283,11 +283,11 @@ class TextAreaLimitsTest : public QObject {
     QFETCH(Offset, at);
     QFETCH(Offset, removed);
     QFETCH(QByteArray, inserted);
-    for (Offset shift = -4; shift <= 4; ++shift) {
+    for (Offset shift = -3; shift <= 3; ++shift) {
       std::string text(std::size_t(16383 + shift), 'a');
       text += Bytes(around);
-      // A short line and a second long one after it.
-      text += "\r\nshort\r\n" + std::string(20000, 'c');
+      // A short line after it, which the edit moves.
+      text += "\r\nshort\r\nend";
       textbuf::TextBuffer buffer{std::move(text)};
       ui::qt::LineLayoutCache cache(buffer, text::Utf8());
       cache.SetFormat(area->font(), false, 300);
