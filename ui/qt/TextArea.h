@@ -88,6 +88,8 @@ class TextArea : public QAbstractScrollArea {
   // character shows (in the viewport; empty when off screen), the position at a point of the
   // viewport, and scrolling a position into view without moving the caret.
   CharacterIndex& Characters() const { return characters_; }
+  // The blocks laid out so far, as kept.
+  const LineLayoutCache& Layouts() const { return cache_; }
   std::pair<Offset, Offset> WordAround(Offset at) const;
   // The wrapped line on screen that shows `at`, from its start to the next one's (after the
   // line break, for a line's last one); only its own block is laid out.
