@@ -76,8 +76,9 @@ QString Piece(Reader& in) {
   const unsigned count = 1 + in.Below(3);
   for (unsigned i = 0; i < count; ++i) {
     const char16_t* piece = kPieces[in.Below(unsigned(std::size(kPieces)))];
-    // U+0000 is one unit of its own.
-    text += piece[0] == 0 ? QString(QChar(0)) : QString::fromUtf16(piece);
+    // Unit by unit: a conversion would drop a U+FEFF as a byte order mark. U+0000 is one
+    // unit of its own.
+    text += piece[0] == 0 ? QString(QChar(0)) : QStringView(piece).toString();
   }
   return text;
 }
@@ -148,6 +149,16 @@ class Driver {
     const QRect r = area_->viewport()->rect();
     return QPoint(int(in.Below(unsigned(r.width() + 20))) - 10,
                   int(in.Below(unsigned(r.height() + 20))) - 10);
+  }
+
+  // A position anywhere, or near where the derived data is cut into parts: the cuts of a
+  // long line and the chunks of the character index.
+  Offset Near(Reader& in) const {
+    const Offset size = area_->Size();
+    if (in.Below(2)) return Offset(in.Byte() * 256 + in.Byte()) % (size + 1);
+    static const Offset kBounds[] = {16384, 32768, 65536, 131072};
+    const Offset bound = kBounds[in.Below(unsigned(std::size(kBounds)))];
+    return std::clamp<Offset>(bound + Offset(in.Below(16)) - 8, 0, size);
   }
 
   // The model's edit in place of the selection.
@@ -327,9 +338,8 @@ class Driver {
           NewText(in);
           return;
         }
-        const Offset size = area_->Size() + 1;
-        area_->SetSelection(Offset(in.Byte() * 256 + in.Byte()) % size,
-                            Offset(in.Byte() * 256 + in.Byte()) % size);
+        const Offset anchor = Near(in);
+        area_->SetSelection(anchor, in.Below(2) ? anchor : Near(in));
         break;
       }
     }
