@@ -284,12 +284,18 @@ class Driver {
         QApplication::sendEvent(area_->viewport(), &drop);
         const std::string bytes = ui::qt::BytesFromInput(text, text::Utf8());
         const std::string now = area_->Text();
+        // Where it went: after a common start and before a common end of the old text.
         bool found = false;
-        const bool grew = now.size() == before.size() + bytes.size();
-        for (std::size_t p = 0; !found && grew && p <= before.size(); ++p)
-          found = now.compare(0, p, before, 0, p) == 0 &&
-                  now.compare(p, bytes.size(), bytes) == 0 &&
-                  now.compare(p + bytes.size(), std::string::npos, before, p) == 0;
+        if (now.size() == before.size() + bytes.size()) {
+          std::size_t head = 0;
+          while (head < before.size() && now[head] == before[head]) ++head;
+          std::size_t tail = 0;
+          while (tail < before.size() &&
+                 now[now.size() - 1 - tail] == before[before.size() - 1 - tail])
+            ++tail;
+          for (std::size_t p = before.size() - tail; !found && p <= head; ++p)
+            found = now.compare(p, bytes.size(), bytes) == 0;
+        }
         Expect(found, "drop");
         model_ = now;
         break;
