@@ -83,7 +83,9 @@ QString Piece(Reader& in) {
   return text;
 }
 
-const Qt::Key kKeys[] = {Qt::Key_Left,      Qt::Key_Right,  Qt::Key_Up,     Qt::Key_Down,
+// Backspace, Delete and the arrows twice: they are where edits join characters.
+const Qt::Key kKeys[] = {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,   Qt::Key_Right,
+                         Qt::Key_Left,      Qt::Key_Right,  Qt::Key_Up,     Qt::Key_Down,
                          Qt::Key_Home,      Qt::Key_End,    Qt::Key_PageUp, Qt::Key_PageDown,
                          Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab,
                          Qt::Key_A,         Qt::Key_C,      Qt::Key_X,      Qt::Key_V,
@@ -108,9 +110,14 @@ class Driver {
 
   void Run(Reader& in) {
     NewText(in);
-    for (int action = 0; action < 64 && !in.Done(); ++action) {
+    // Fewer actions on a long text: each edit there lays out a block of 16 KiB again, and so
+    // does each step of the history.
+    const int actions = area_->Size() > 4096 ? 16 : 64;
+    for (int action = 0; action < actions && !in.Done(); ++action) {
+      const Offset size = area_->Size();
       Act(in);
-      Check();
+      // A long text is counted afresh only after an edit: it is where the counts change.
+      Check(size < 16384 || area_->Size() != size || edited_);
     }
     // Undone to the start, the first text; redone to the end, the last.
     const std::string last = model_;
@@ -120,16 +127,23 @@ class Driver {
     for (; undone > 0; --undone) area_->Redo();
     Expect(area_->Text() == last, "redo to the end");
     model_ = last;
-    Check();
+    Check(true);
   }
 
   std::size_t actions = 0;
 
  private:
   void NewText(Reader& in) {
-    std::string text = in.Bytes(in.Below(48));
+    // Half of the bytes are drawn from those that lines and characters are made of, so that
+    // edits often join or split them: lone CR and LF, lead and continuation bytes, a letter.
+    static const char kMade[] = {'\r',   '\n',   'a',    ' ',    '\xC3', '\x9F', '\xF0',
+                                 '\x91', '\x8D', '\xEF', '\xBB', '\xBF', '(',    '\0'};
+    std::string text = in.Bytes(in.Below(32));
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 128)
+        c = kMade[static_cast<unsigned char>(c) % sizeof kMade];
     // A text that reaches past a chunk of the character index or a cut of a long line.
-    switch (in.Below(8)) {
+    switch (in.Below(16)) {
       case 1:
         text = std::string(16384 - 8 + in.Below(16), 'a') + text;
         break;
@@ -171,6 +185,7 @@ class Driver {
   void Act(Reader& in) {
     ++actions;
     const std::string before = model_;
+    edited_ = false;
     const bool selected = area_->HasSelection();
     changes_ = 0;
     bool modelled = true;  // the model knows the new bytes
@@ -183,9 +198,10 @@ class Driver {
         const QString text = Piece(in);
         ReplaceSelection(ui::qt::BytesFromInput(text, text::Utf8()));
         QTest::sendKeyEvent(QTest::Click, area_, Qt::Key_unknown, text, Qt::NoModifier);
-        // A control typed goes to the key bindings, not the text.
-        for (const QChar c : text)
-          if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) modelled = false;
+        // Text typed goes in when it starts with a printable character (or a format
+        // character, or half of a pair); a control goes to the key bindings instead.
+        const QChar c = text.front();
+        modelled = c.isPrint() || c.isSurrogate() || c.category() == QChar::Other_Format;
         break;
       }
       case 2:
@@ -350,6 +366,7 @@ class Driver {
       }
     }
     const std::string now = area_->Text();
+    edited_ = now != before;
     if (someErase) {
       // Backspace or Delete took one run out of the old text, next to where the caret was.
       Expect(now.size() <= before.size(), "erase grew the text");
@@ -378,7 +395,7 @@ class Driver {
   }
 
   // What the widget keeps besides the bytes equals a fresh computation.
-  void Check() {
+  void Check(bool counts) {
     fresh_.clear();
     const textbuf::TextBuffer& buffer = area_->Buffer();
     const text::CodePage& page = text::Utf8();
@@ -387,6 +404,7 @@ class Driver {
     for (const Offset at : {area_->Caret(), area_->Anchor()})
       Expect(IsStop(at), "caret stop", std::to_string(at));
     // The character index.
+    if (!counts) return CheckView();
     const QString all = ui::qt::CharacterIndex::Text(model_, page);
     Expect(area_->Characters().Count() == all.size(), "character count",
            std::to_string(area_->Characters().Count()) + " " + std::to_string(all.size()));
@@ -401,6 +419,13 @@ class Driver {
     QAccessibleTextInterface* text = accessible->textInterface();
     Expect(text->characterCount() == all.size(), "accessible count");
     if (all.size() < 8192) Expect(text->text(0, int(all.size())) == all, "accessible text");
+    CheckView();
+  }
+
+  // The kept layout blocks and the hit test.
+  void CheckView() {
+    const textbuf::TextBuffer& buffer = area_->Buffer();
+    const text::CodePage& page = text::Utf8();
     // Every kept layout block.
     area_->Layouts().ForEachBlock([&](const ui::qt::LaidOutLine& line) {
       Expect(ui::qt::BlockStartOf(buffer, line.start) == line.start, "block start",
@@ -440,6 +465,7 @@ class Driver {
   TextArea* area_ = nullptr;
   std::string model_;
   std::string first_;                         // the text the history starts from
+  bool edited_ = false;                       // the last action changed the text
   std::map<Offset, ui::qt::LineText> fresh_;  // blocks read afresh for one check
   int changes_ = 0;
 };
