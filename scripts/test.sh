@@ -61,14 +61,16 @@ done
 rm -rf "$prefix"
 ctest --test-dir build/package --output-on-failure -R package_test
 
-echo "== Fuzz the text rules and the text buffer for 30 seconds each"
+echo "== Fuzz the text rules, the text buffer and the text area for 30 seconds each"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_FUZZ=ON -DTARNWICK_WERROR=ON -DTARNWICK_BENCHMARKS=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs" --target text_fuzz textbuf_fuzz
+cmake --build build/fuzz -j "$jobs" --target text_fuzz textbuf_fuzz textarea_fuzz
 # The fuzzer adds what it finds to the corpus, so the seeds live in a scratch directory.
 corpus=$(mktemp -d)
 edits=$(mktemp -d)
-trap 'rm -rf "$corpus" "$edits"' EXIT
+actions=$(mktemp -d)
+runtime=$(mktemp -d)
+trap 'rm -rf "$corpus" "$edits" "$actions" "$runtime"' EXIT
 printf 'key=value\r\nname=x\r\n' >"$corpus/crlf"
 printf 'a\rb\nc\n\rd\r' >"$corpus/lone"
 printf '\x81\x0a\x81\r\n\x81' >"$corpus/lead"
@@ -78,6 +80,12 @@ build/fuzz/tests/fuzz/text_fuzz -max_total_time=30 -max_len=4096 \
 # The buffer's fuzzer reads its input as edits, undos and redos; it starts from nothing.
 build/fuzz/tests/fuzz/textbuf_fuzz -max_total_time=30 -max_len=4096 \
   -artifact_prefix=build/fuzz/ "$edits"
+# The text area's fuzzer reads its input as a user's actions, sent as the toolkit's events on
+# the offscreen platform; inputs are long from the start, each being up to 64 actions. The
+# toolkit's font caches live as long as the process, so leaks are not looked for here.
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" ASAN_OPTIONS=detect_leaks=0 \
+  build/fuzz/tests/fuzz/textarea_fuzz -max_total_time=30 -max_len=1024 -len_control=0 \
+  -artifact_prefix=build/fuzz/ "$actions"
 
 if [ "${TARNWICK_WINDOWS:-1}" != 0 ]; then
   echo "== The Windows program: its tests and the program itself under Wine"

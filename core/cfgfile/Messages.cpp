@@ -1,6 +1,7 @@
 #include "cfgfile/Messages.h"
 
 #include "text/CodePage.h"
+#include "text/ReportText.h"
 
 namespace cfgfile {
 
@@ -16,7 +17,7 @@ std::string Format(std::string_view head, std::string_view fullPath, std::string
 
 std::string WriteFailed() { return text::FromUtf8("Erreur d'écriture dans le flux"); }
 
-std::string TooLargeForMemo() { return text::FromUtf8("Le texte dépasse la capacité du mémo"); }
+std::string TooLargeForMemo() { return text::TextTooLargeForMemo(); }
 
 std::string CannotOpen(std::string_view fullPath, std::string_view systemText) {
   return Format("Impossible d'ouvrir le fichier", fullPath, systemText);

@@ -19,7 +19,9 @@ void PieceTable::Assign(std::string&& text) {
   std::vector<Piece> pieces;
   if (size > 0) pieces.push_back({Piece::kOriginal, 0, size});
   std::vector<Offset> starts(pieces.size(), 0);
-  original_ = std::move(text);
+  // Swapped, not move-assigned: a short string moved in would be copied into the old
+  // buffer, which would then stay in use.
+  std::string(std::move(text)).swap(original_);
   std::string().swap(added_);
   pieces_ = std::move(pieces);
   starts_ = std::move(starts);
@@ -161,6 +163,24 @@ Piece PieceTable::Insert(Offset at, std::string_view bytes) {
   added_.append(bytes);
   Put(at, {piece});
   return piece;
+}
+
+namespace {
+
+// Room for `more` elements, grown by half at least so that edit after edit stays linear.
+template <class Container>
+void Grow(Container& container, std::size_t more) {
+  const std::size_t needed = container.size() + more;
+  if (needed > container.capacity())
+    container.reserve(std::max(needed, container.capacity() + container.capacity() / 2));
+}
+
+}  // namespace
+
+void PieceTable::Reserve(std::size_t bytes, std::size_t pieces) {
+  Grow(added_, bytes);
+  Grow(pieces_, pieces);
+  Grow(starts_, pieces);
 }
 
 Offset PieceTable::LengthOf(const std::vector<Piece>& pieces) {

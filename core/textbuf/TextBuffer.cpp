@@ -40,6 +40,10 @@ Change TextBuffer::Replace(Offset from, Offset count, std::string_view bytes, Ed
   count = std::clamp<Offset>(count, 0, Size() - from);
   if (count == 0 && bytes.empty()) return {from, 0, 0};
 
+  // What may fail for want of memory comes first: the edit is then made whole or not at all.
+  // Up to three pieces: the two splits at its ends and the new bytes.
+  table_.Reserve(bytes.size(), 3);
+  if (done_ == steps_.size()) steps_.reserve(steps_.size() + 1 + steps_.size() / 2);
   // An edit after an undo forgets what could have been redone.
   steps_.resize(done_);
   const bool joins = !steps_.empty() && Joins(steps_.back(), from, count, bytes, kind);

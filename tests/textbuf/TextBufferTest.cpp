@@ -335,4 +335,20 @@ TEST(TextBufferTest, ANewTextForgetsTheHistory) {
   EXPECT_EQ(buffer.Text(), "loaded");
 }
 
+// Clearing the text, or loading a small one, gives back the memory of the large one before
+// it, whatever its history: a string short enough to be held inline included.
+TEST(TextBufferTest, ANewSmallTextReleasesTheOldText) {
+  for (const std::string_view next : {std::string_view(), std::string_view("key=1"),
+                                      std::string_view("a longer line of text\r\n")}) {
+    SCOPED_TRACE(std::string(next));
+    TextBuffer buffer{std::string(1 << 20, 'x')};
+    buffer.Insert(5, std::string(1 << 16, 'y'), EditKind::kTyping);
+    buffer.Erase(100, 1000);
+    ASSERT_GT(buffer.MemoryBytes(), std::size_t{1} << 20);
+    buffer.Assign(std::string(next));
+    EXPECT_EQ(buffer.Text(), next);
+    EXPECT_LT(buffer.MemoryBytes(), std::size_t{1024});
+  }
+}
+
 }  // namespace

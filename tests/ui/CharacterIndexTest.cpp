@@ -105,6 +105,59 @@ class CharacterIndexTest : public QObject {
     index.Edited(buffer.Undo());
     CheckAgainstFreshCount(buffer, index);
   }
+
+  // Edits next to a chunk's bound that join or split the characters across it: the kept
+  // count equals a fresh one after each.
+  void editsAtAChunkBoundKeepTheCount_data() {
+    QTest::addColumn<QByteArray>("around");
+    QTest::addColumn<int>("lead");
+    QTest::addColumn<Offset>("at");
+    QTest::addColumn<Offset>("removed");
+    QTest::addColumn<QByteArray>("inserted");
+    // `lead` bytes of 'a' come before `around`; the edit is at byte `at`.
+    QTest::newRow("four-byte character loses its third byte")
+        << QByteArray("\xF0\x9F\x91\x8D\x8D" "bbbb") << 65535 << Offset(65537) << Offset(1)
+        << QByteArray();
+    QTest::newRow("continuation bytes after a lead joined by an erase")
+        << QByteArray("\xF0\x41\x9F\x91\x8D" "bbbb") << 65534 << Offset(65535) << Offset(1)
+        << QByteArray();
+    QTest::newRow("lead put before continuation bytes at the bound")
+        << QByteArray("\x9F\x91\x8D\x8D" "bbbb") << 65535 << Offset(65535) << Offset(0)
+        << QByteArray("\xF0");
+    QTest::newRow("CR put before an LF at the bound")
+        << QByteArray("\n" "bbbb") << 65536 << Offset(65536) << Offset(0) << QByteArray("\r");
+    QTest::newRow("CR LF split at the bound")
+        << QByteArray("\r\n" "bbbb") << 65535 << Offset(65536) << Offset(0) << QByteArray("x");
+    QTest::newRow("lead erased before its continuations at the bound")
+        << QByteArray("\xF0\x9F\x91\x8D" "bbbb") << 65534 << Offset(65534) << Offset(1)
+        << QByteArray();
+  }
+
+  void editsAtAChunkBoundKeepTheCount() {
+    QFETCH(QByteArray, around);
+    QFETCH(int, lead);
+    QFETCH(Offset, at);
+    QFETCH(Offset, removed);
+    QFETCH(QByteArray, inserted);
+    // Before and after every byte near the bound, too.
+    for (Offset shift = -6; shift <= 6; ++shift) {
+      std::string text(std::size_t(lead + shift), 'a');
+      text.append(around.constData(), std::size_t(around.size()));
+      textbuf::TextBuffer buffer{std::move(text)};
+      CharacterIndex index(buffer, page);
+      QVERIFY(index.Count() > 0);
+      const textbuf::Change change = buffer.Replace(
+          at + shift, removed, std::string_view(inserted.constData(), std::size_t(inserted.size())));
+      index.Edited(change);
+      const Offset fresh = Offset(CharacterIndex::Text(buffer.Text(), page).size());
+      QVERIFY2(index.Count() == fresh, qPrintable(QString("shifted by %1: %2 kept, %3 counted")
+                                                      .arg(shift)
+                                                      .arg(index.Count())
+                                                      .arg(fresh)));
+      index.Edited(buffer.Undo());
+      QCOMPARE(index.Count(), Offset(CharacterIndex::Text(buffer.Text(), page).size()));
+    }
+  }
 };
 
 TARNWICK_GUILESS_TEST_MAIN(CharacterIndexTest)

@@ -1,5 +1,6 @@
 // A failure that leaves a handler is shown once in a modal error box captioned with the
 // title; the window stays usable and the focus returns where it was.
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 
 #include "FormFixture.h"
+#include "MemoryShort.h"
 #include "TestMain.h"
 
 using ui::qt::Widget;
@@ -114,6 +116,29 @@ class FailureReportTest : public QObject {
     QCOMPARE(seen.size(), 1);
     QTRY_COMPARE(QApplication::activeWindow(), Widget(*form));
     QCOMPARE(QApplication::focusWidget(), memo());
+  }
+
+  // Memory running short in a paste into the memo: the box says the text is too large for
+  // it, the text stays as it was, no change is told, and the memo still takes typing.
+  void memoryShortInAPasteIsReported() {
+    form->Memo1->SetText("abc");
+    int changes = 0;
+    form->Memo1->OnChange = [&](TObject*) { ++changes; };
+    QApplication::clipboard()->setText(QString(300000, u'y'));
+    memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_End, Qt::ControlModifier);
+    {
+      const tarnwick_test::MemoryShort memoryShort(256 * 1024);
+      QTest::keyClick(memo(), Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].title, QString("Tarnwick"));
+    QCOMPARE(seen[0].text, QString("Le texte dépasse la capacité du mémo."));
+    QCOMPARE(form->Memo1->Text(), std::string("abc"));
+    QCOMPARE(changes, 0);
+    QTest::keyClicks(memo(), "d");
+    QCOMPARE(form->Memo1->Text(), std::string("abcd"));
+    QCOMPARE(changes, 1);
   }
 
   void failureOfAnotherKindIsShownToo() {

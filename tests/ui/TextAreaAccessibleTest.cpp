@@ -235,6 +235,51 @@ class TextAreaAccessibleTest : public QObject {
     QCOMPARE(text->text(0, 4), "a" + r + "xb");
     QCOMPARE(events, (std::vector<QString>{"insert 2 x", "caret 3"}));
   }
+
+  // Reading on by words, lines or sentences passes the line breaks, empty lines included:
+  // each item holds the offset it was asked for, the next starts where it ends, and together
+  // they are the whole text.
+  void boundariesMoveOnAcrossLineBreaks_data() {
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("word") << int(QAccessible::WordBoundary)
+                          << QStringList{"one",   " ", "two",  "\n", "\n",
+                                         "three", " ", "four", "\n", "five"};
+    QTest::newRow("line") << int(QAccessible::LineBoundary)
+                          << QStringList{"one two\n", "\n", "three four\n", "five"};
+    QTest::newRow("sentence") << int(QAccessible::SentenceBoundary)
+                              << QStringList{"one two\n", "\n", "three four\n", "five"};
+  }
+
+  void boundariesMoveOnAcrossLineBreaks() {
+    QFETCH(int, boundary);
+    QFETCH(QStringList, items);
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    area->SetText("one two\r\n\r\nthree four\r\nfive");
+    QAccessibleTextInterface* text = Text();
+    QVERIFY(text);
+    const int count = text->characterCount();
+    QCOMPARE(count, 24);
+    for (int offset = 0; offset < count; ++offset) {
+      int start = -1;
+      int end = -1;
+      const QString item = text->textAtOffset(offset, type, &start, &end);
+      QVERIFY2(start <= offset && offset < end,
+               qPrintable(QString("offset %1 gave [%2, %3)").arg(offset).arg(start).arg(end)));
+      QCOMPARE(item, text->text(start, end));
+    }
+    QStringList read;
+    int start = -1;
+    int end = -1;
+    read << text->textAtOffset(0, type, &start, &end);
+    QCOMPARE(start, 0);
+    while (end < count && read.size() <= items.size()) {
+      const int last = end;
+      read << text->textAfterOffset(start, type, &start, &end);
+      QCOMPARE(start, last);
+    }
+    QCOMPARE(read, items);
+  }
 };
 
 TARNWICK_WIDGET_TEST_MAIN(TextAreaAccessibleTest)

@@ -12,6 +12,7 @@
 
 #include "TextArea.h"
 #include "common/BackEnd.h"
+#include "ui/Application.h"
 #include "ui/StdControls.h"
 #include "ui/qt/GroupBoxWidget.h"
 #include "ui/qt/Peer.h"
@@ -153,6 +154,9 @@ TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(new ui::qt::TextArea))
   // The widget reports each change once, a whole new text included.
   peer().connections.push_back(
       QObject::connect(memo, &ui::qt::TextArea::changed, memo, [this] { Change(); }));
+  // A failure inside the widget's handlers (no memory for a paste) goes to the one report.
+  memo->SetFailureReport(
+      [](const std::exception& failure) { Application->ShowException(failure); });
 }
 
 std::string TMemo::Text() const { return Memo(*this)->Text(); }

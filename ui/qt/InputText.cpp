@@ -41,7 +41,14 @@ QString TextForClipboard(std::string_view bytes, const text::CodePage& page) {
       ++at;
       continue;
     }
-    out.append(QString::fromUcs4(&decoded.codePoint, 1));
+    // Unit by unit: a U+FEFF made into a string on its own would be dropped as a byte order
+    // mark.
+    if (QChar::requiresSurrogates(decoded.codePoint)) {
+      out += QChar(QChar::highSurrogate(decoded.codePoint));
+      out += QChar(QChar::lowSurrogate(decoded.codePoint));
+    } else {
+      out += QChar(static_cast<char16_t>(decoded.codePoint));
+    }
     at += decoded.length;
   }
   return out;

@@ -65,6 +65,11 @@ class LineLayoutCache {
     lines_.clear();
     bytes_ = 0;
   }
+  // Calls `visit` with every kept block (checks compare them with a fresh layout).
+  template <class Visit>
+  void ForEachBlock(Visit&& visit) const {
+    for (const auto& [start, line] : lines_) visit(*line);
+  }
 
   // The font of the marks' digits: smaller than the text's, so that a mark's box fits in the
   // line.

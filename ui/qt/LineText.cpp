@@ -30,7 +30,8 @@ LineText::LineText(std::string_view bytes, const text::CodePage& page) {
       indexOfByte_.push_back(index);
       charStart_.push_back(i == 0);
     }
-    if (decoded.length == 0 || IsMarkCharacter(decoded.codePoint)) {
+    // A byte order mark has no width of its own: it shows as a mark, as the text keeps it.
+    if (decoded.length == 0 || IsMarkCharacter(decoded.codePoint) || decoded.codePoint == 0xFEFF) {
       AddMark(bytes.substr(at, length));
     } else {
       const char32_t c = decoded.codePoint;

@@ -55,11 +55,16 @@ class LazyText : public QMimeData {
  protected:
   QVariant retrieveData(const QString& mime, QMetaType type) const override {
     if (!hasFormat(mime)) return {};
-    std::string selected;
-    if (live_ && area_) selected = area_->PrimaryBytes();
-    const QString text = TextForClipboard(live_ ? selected : bytes_, text::SystemCodePage());
-    if (type.id() == QMetaType::QByteArray) return text.toUtf8();
-    return text;
+    try {
+      std::string selected;
+      if (live_ && area_) selected = area_->PrimaryBytes();
+      const QString text = TextForClipboard(live_ ? selected : bytes_, text::SystemCodePage());
+      if (type.id() == QMetaType::QByteArray) return text.toUtf8();
+      return text;
+    } catch (const std::exception&) {
+      // No memory for the text: the reader gets none rather than an exception.
+      return {};
+    }
   }
 
  private:
@@ -90,35 +95,38 @@ TextArea::TextArea(QWidget* parent)
   autoScroll_ = new QTimer(this);
   autoScroll_->setObjectName(QStringLiteral("autoScroll"));
   autoScroll_->setInterval(kAutoScrollMilliseconds);
-  connect(autoScroll_, &QTimer::timeout, this, &TextArea::AutoScroll);
-  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-    if (syncingBars_) return;
-    QScrollBar* bar = verticalScrollBar();
-    switch (action) {
-      case QAbstractSlider::SliderSingleStepAdd:
-        ScrollBy(1);
-        break;
-      case QAbstractSlider::SliderSingleStepSub:
-        ScrollBy(-1);
-        break;
-      case QAbstractSlider::SliderPageStepAdd:
-        ScrollBy(LinesOnScreen());
-        break;
-      case QAbstractSlider::SliderPageStepSub:
-        ScrollBy(-LinesOnScreen());
-        break;
-      default: {
-        const Offset at =
-            bar->maximum() > 0 ? Offset(bar->sliderPosition()) * Size() / bar->maximum() : 0;
-        topLine_ = BlockStartOf(buffer_, at);
-        topSub_ = 0;
-        KeepBottomFilled();
-        viewport()->update();
-        break;
-      }
+  connect(autoScroll_, &QTimer::timeout, this, [this] { Guarded([&] { AutoScroll(); }); });
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+          [this](int action) { Guarded([&] { ScrollBarAction(action); }); });
+}
+
+void TextArea::ScrollBarAction(int action) {
+  if (syncingBars_) return;
+  QScrollBar* bar = verticalScrollBar();
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      ScrollBy(1);
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      ScrollBy(-1);
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      ScrollBy(LinesOnScreen());
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      ScrollBy(-LinesOnScreen());
+      break;
+    default: {
+      const Offset at =
+          bar->maximum() > 0 ? Offset(bar->sliderPosition()) * Size() / bar->maximum() : 0;
+      topLine_ = BlockStartOf(buffer_, at);
+      topSub_ = 0;
+      KeepBottomFilled();
+      viewport()->update();
+      break;
     }
-    UpdateScrollBars();
-  });
+  }
+  UpdateScrollBars();
 }
 
 TextArea::~TextArea() = default;
@@ -383,8 +391,14 @@ void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbu
 }
 
 void TextArea::Changed(const textbuf::Change& change, Offset caret, const QString* removed) {
-  cache_.Edited(change);
-  characters_.Edited(change);
+  try {
+    cache_.Edited(change);
+    characters_.Edited(change);
+  } catch (...) {
+    // No memory to keep them in step: they are made again when next needed.
+    cache_.Clear();
+    characters_.Reset();
+  }
   const Offset delta = change.inserted - change.removed;
   if (topLine_ >= change.at + change.removed + 2) {
     topLine_ += delta;
@@ -398,7 +412,8 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
     topLine_ = top;
     topSub_ = 0;
   }
-  caret_ = anchor_ = caret;
+  // The edit may have joined the bytes around it into one character.
+  caret_ = anchor_ = StopAtOrBefore(caret);
   if (!preedit_.isEmpty()) UpdatePreedit();
   goalX_ = -1;
   RestartBlink();
@@ -1118,7 +1133,8 @@ QMenu* TextArea::CreateContextMenu() {
     QString label = QCoreApplication::translate("QWidgetTextControl", text);
     const QKeySequence keys(key);
     if (showKeys && !keys.isEmpty()) label += u'\t' + keys.toString(QKeySequence::NativeText);
-    QAction* action = menu->addAction(label, this, slot);
+    QAction* action =
+        menu->addAction(label, this, [this, slot] { Guarded([&] { (this->*slot)(); }); });
     action->setEnabled(enabled);
   };
   const bool editable = !readOnly_;

@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPoint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,6 +93,8 @@ class TextArea : public QAbstractScrollArea {
   // character shows (in the viewport; empty when off screen), the position at a point of the
   // viewport, and scrolling a position into view without moving the caret.
   CharacterIndex& Characters() const { return characters_; }
+  // The blocks laid out so far, as kept.
+  const LineLayoutCache& Layouts() const { return cache_; }
   std::pair<Offset, Offset> WordAround(Offset at) const;
   // The wrapped line on screen that shows `at`, from its start to the next one's (after the
   // line break, for a line's last one); only its own block is laid out.
@@ -106,12 +109,20 @@ class TextArea : public QAbstractScrollArea {
   using DragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions actions)>;
   void SetDragRunner(DragRunner runner) { runDrag_ = std::move(runner); }
 
+  // Where a failure inside one of the widget's handlers goes, the window layer's failure
+  // report: memory running short comes as "Le texte dépasse la capacité du mémo". Without a
+  // report it is logged. No exception leaves a handler of the widget.
+  void SetFailureReport(std::function<void(const std::exception&)> report) {
+    report_ = std::move(report);
+  }
+
  signals:
   // Raised once after every change of the text.
   void changed();
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -142,6 +153,21 @@ class TextArea : public QAbstractScrollArea {
     bool operator==(const Visual&) const = default;
   };
 
+  // The widget's own handling of `event`, which event() runs inside its guard.
+  bool HandleEvent(QEvent* event);
+  // Runs `action`; what it throws goes to the failure report.
+  template <class Action>
+  void Guarded(Action&& action) noexcept {
+    try {
+      action();
+    } catch (...) {
+      ReportFailure();
+    }
+  }
+  // Reports the exception being handled.
+  void ReportFailure() noexcept;
+
+  void ScrollBarAction(int action);
   LaidOutLine& LineAt(Offset start);
   qreal TextWidth() const;
   qreal ViewHeight() const;
@@ -208,6 +234,7 @@ class TextArea : public QAbstractScrollArea {
   LineLayoutCache cache_;
   mutable CharacterIndex characters_;
   std::unique_ptr<AccessibilitySink> sink_ = std::make_unique<AccessibilitySink>();
+  std::function<void(const std::exception&)> report_;
   bool toldSelection_ = false;  // a selection was there when the caret was last told
   bool wrap_ = true;
   bool wantReturns_ = true;

@@ -109,6 +109,11 @@ QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
       if (to == at) to = ByteOf(offset + 2);
       break;
     case QAccessible::WordBoundary: {
+      // A line break is an item of its own: reading on by words passes it.
+      if (IsBreakAt(buffer, at)) {
+        to = at + 2;
+        break;
+      }
       const auto [first, second] = Area()->WordAround(at);
       from = first;
       to = second;

@@ -42,7 +42,7 @@ bool IsRedo(QKeyEvent* event) {
 
 }  // namespace
 
-bool TextArea::event(QEvent* event) {
+bool TextArea::HandleEvent(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Tab types a tab only when asked for; otherwise it moves the focus, as the base does.

@@ -55,6 +55,10 @@ class PieceTable {
   // Inserts new bytes at `at` and returns the piece that now holds them.
   Piece Insert(Offset at, std::string_view bytes);
 
+  // Makes room for an edit that adds `bytes` and up to `pieces` pieces, so that it cannot
+  // fail halfway for want of memory; throws, with nothing changed, when there is none.
+  void Reserve(std::size_t bytes, std::size_t pieces);
+
   static Offset LengthOf(const std::vector<Piece>& pieces);
   // Bytes held by the buffers and the piece list.
   std::size_t MemoryBytes() const;
