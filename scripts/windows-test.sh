@@ -100,7 +100,9 @@ if [ -n "${TARNWICK_TEST_TIMES:-}" ]; then
   # A path with a drive letter: Wine's Z: is the root folder.
   times=("GTEST_OUTPUT=xml:Z:$(realpath "$TARNWICK_TEST_TIMES")/windows/")
 fi
-env "${times[@]}" ctest --test-dir "$build" --output-on-failure -j 2 --timeout 900
+# A test program may run three times under emulation (tests/win32/wine-test.sh), each up to
+# 15 minutes on a busy machine, where process starts take minutes: its limit fits all three.
+env "${times[@]}" ctest --test-dir "$build" --output-on-failure -j 2 --timeout 2700
 if [ -n "${TARNWICK_TEST_TIMES:-}" ]; then
   echo "The slowest test functions (windows):"
   python3 tests/slowest.py "$TARNWICK_TEST_TIMES/windows" 5
