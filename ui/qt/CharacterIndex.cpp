@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "LineText.h"
+#include "TextLines.h"
 
 namespace ui::qt {
 
@@ -65,10 +66,9 @@ QString CharacterIndex::Text(std::string_view bytes, const text::CodePage& page)
 
 void CharacterIndex::Count(Offset from, Offset to, std::vector<Chunk>& out) const {
   while (from < to) {
-    Offset end = std::min(to, from + kChunkBytes);
-    // A chunk ends at a character start: off continuation bytes and out of a CR LF.
-    for (int i = 0; i < 3 && end < to && (text_.At(end) & 0xC0) == 0x80; ++i) ++end;
-    if (end < to && text_.At(end) == '\n' && text_.At(end - 1) == '\r') ++end;
+    // A chunk ends at a character start.
+    const Offset end =
+        std::min(to, CharacterStartAtOrAfter(text_, std::min(to, from + kChunkBytes)));
     const std::string bytes = text_.Read(from, end - from);
     out.push_back({end - from, CountCharacters(bytes, page_)});
     from = end;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "text/CodePage.h"
-#include "textbuf/TextBuffer.h"
+#include "textbuf/TextDocument.h"
 
 // Positions in characters, as assistive technologies count them, for byte offsets and back.
 // A character is a UTF-16 unit of the text's accessible form: CR LF is one line feed, each
@@ -18,15 +18,15 @@ namespace ui::qt {
 
 using textbuf::Offset;
 
-class CharacterIndex {
+class CharacterIndex : public textbuf::TextDocument::Listener {
  public:
   CharacterIndex(const textbuf::TextBuffer& text, const text::CodePage& page)
       : text_(text), page_(page) {}
 
   // Forgets the counts; they are made again when next needed.
-  void Reset() { chunks_.clear(), built_ = false; }
+  void Reset() noexcept override { chunks_.clear(), built_ = false; }
   // Keeps the counts right after `change`, once they are made.
-  void Edited(const textbuf::Change& change);
+  void Edited(const textbuf::Change& change) override;
 
   Offset Count();
   // Characters before byte `at` (a character start).

@@ -13,6 +13,8 @@ namespace {
 // afresh, so that scrolling through a long text does not keep its layouts.
 constexpr std::size_t kMostLines = 2000;
 constexpr Offset kMostBytes = Offset{4} << 20;
+// How far past a cut its place depends on the bytes: three continuation bytes and a LF.
+constexpr Offset kCutReadsAhead = 4;
 
 }  // namespace
 
@@ -145,13 +147,14 @@ void LineLayoutCache::Edited(const textbuf::Change& change) {
   const Offset delta = change.inserted - change.removed;
   std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> kept;
   for (auto& [start, line] : lines_) {
-    // A cut depends on the bytes just after it.
-    const Offset after = line->hasBreak ? 2 : line->last ? 0 : 4;
+    // A cut depends on the bytes just after it: up to a character's continuation bytes and
+    // the byte after them.
+    const Offset after = line->hasBreak ? kLineBreakBytes : line->last ? 0 : kCutReadsAhead;
     if (!line->last && line->end + after <= change.at) {
       // Wholly before the edit, with what ends it.
       kept.emplace(start, std::move(line));
-    } else if (start >= change.at + change.removed + 2 && line->startsLine &&
-               (line->hasBreak || line->last) && line->end - start < kBlockBytes - 4) {
+    } else if (start >= change.at + change.removed + kLineBreakBytes && line->startsLine &&
+               (line->hasBreak || line->last) && line->end - start < kBlockBytes - kCutReadsAhead) {
       // A whole short line after the edit, with the CR LF before it untouched: no cut can
       // fall into it wherever it moves.
       line->start += delta;

@@ -29,7 +29,7 @@ struct LaidOutLine {
   int preeditAt = -1;
   int preeditLength = 0;
 
-  Offset Next() const { return hasBreak ? end + 2 : end; }
+  Offset Next() const { return hasBreak ? end + kLineBreakBytes : end; }
   // The wrapped line that shows byte `byte` of the line.
   int SubLineOf(int byte) const;
   // A position of the drawn text in the layout: at the preedit, before it, or after it for

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "CharacterIndex.h"
-#include "LineLayoutCache.h"
+#include "VisualLines.h"
 #include "text/CodePage.h"
-#include "textbuf/TextBuffer.h"
+#include "textbuf/TextDocument.h"
 
 class QDrag;
 class QMenu;
@@ -37,6 +37,14 @@ class AccessibilitySink {
 // the whole text is ever measured, and a text of any size is shown at once. Positions are
 // byte offsets into the text; the caret stops only between whole characters (a CR LF and a
 // mark each count as one) at grapheme cluster boundaries.
+//
+// Its parts, each in a file of its own: the text and its edits, the caret and the selection
+// (TextArea.cpp); the view's top line, scrolling and where things show (TextAreaView.cpp,
+// over VisualLines); caret moves by characters, words and lines (TextAreaMoves.cpp);
+// painting (TextAreaPaint.cpp); the mouse and drags (TextAreaMouse.cpp); the clipboard
+// (TextAreaClipboard.cpp); the menu (TextAreaMenu.cpp); keys (TextAreaKeys.cpp); drops and
+// input methods (TextAreaInput.cpp); the guard around every handler (TextAreaFailures.cpp).
+// The document tells the laid-out lines and the character index of every edit.
 class TextArea : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -54,7 +62,7 @@ class TextArea : public QAbstractScrollArea {
   bool IsEmpty() const { return buffer_.Empty(); }
   const textbuf::TextBuffer& Buffer() const { return buffer_; }
 
-  bool WordWrap() const { return wrap_; }
+  bool WordWrap() const { return lines_.Wrap(); }
   void SetWordWrap(bool wrap);
   // Enter inserts a line break; otherwise it is left to the window (a default button).
   bool WantReturns() const { return wantReturns_; }
@@ -94,7 +102,7 @@ class TextArea : public QAbstractScrollArea {
   // viewport, and scrolling a position into view without moving the caret.
   CharacterIndex& Characters() const { return characters_; }
   // The blocks laid out so far, as kept.
-  const LineLayoutCache& Layouts() const { return cache_; }
+  const LineLayoutCache& Layouts() const { return lines_.Cache(); }
   std::pair<Offset, Offset> WordAround(Offset at) const;
   // The wrapped line on screen that shows `at`, from its start to the next one's (after the
   // line break, for a line's last one); only its own block is laid out.
@@ -146,12 +154,7 @@ class TextArea : public QAbstractScrollArea {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
-  // A wrapped line on screen: the start of its line and its index among the line's wrapped lines.
-  struct Visual {
-    Offset line = 0;
-    int sub = 0;
-    bool operator==(const Visual&) const = default;
-  };
+  using Visual = VisualLines::Visual;
 
   // The widget's own handling of `event`, which event() runs inside its guard.
   bool HandleEvent(QEvent* event);
@@ -168,31 +171,30 @@ class TextArea : public QAbstractScrollArea {
   void ReportFailure() noexcept;
 
   void ScrollBarAction(int action);
-  LaidOutLine& LineAt(Offset start);
   qreal TextWidth() const;
   qreal ViewHeight() const;
-  Visual VisualOf(Offset at);
-  bool NextVisual(Visual& v);
-  bool PrevVisual(Visual& v);
-  qreal HeightOf(const Visual& v);
-  Visual Top();
-  Visual LastVisual();
   // The caret stop nearest to `x` (in line coordinates) on a wrapped line.
-  Offset HitInVisual(const Visual& v, qreal x);
-  Offset HitTest(QPointF point);
-  qreal XOf(Offset at);
+  Offset HitInVisual(const Visual& v, qreal x) const;
+  // The caret stop nearest to a point of the viewport.
+  Offset HitTest(QPointF point) const;
+  qreal XOf(Offset at) const;
 
-  // Caret stops and character starts around a position, across lines.
-  Offset Back(Offset at, int (LineText::*step)(int) const);
-  Offset NextStop(Offset at);
-  Offset PrevStop(Offset at);
-  Offset NextChar(Offset at);
-  Offset PrevChar(Offset at);
-  Offset NextWord(Offset at);
-  Offset PrevWord(Offset at);
-  Offset StopAtOrBefore(Offset at);
-  Offset VisualLineStart(Offset at);
-  Offset VisualLineEnd(Offset at);
+  // A step of LineText's from `at`, forward or back, crossing into the next or the previous
+  // block at either end of one (a line break is one step).
+  using Step = int (LineText::*)(int) const;
+  Offset Forward(Offset at, Step step) const;
+  Offset Back(Offset at, Step step) const;
+  // Caret stops, character starts and word starts around a position.
+  Offset NextStop(Offset at) const { return Forward(at, &LineText::NextStop); }
+  Offset PrevStop(Offset at) const { return Back(at, &LineText::PrevStop); }
+  Offset NextChar(Offset at) const { return Forward(at, &LineText::NextChar); }
+  Offset PrevChar(Offset at) const { return Back(at, &LineText::PrevChar); }
+  Offset NextWord(Offset at) const { return Forward(at, &LineText::NextWordStart); }
+  Offset PrevWord(Offset at) const { return Back(at, &LineText::PrevWordStart); }
+  Offset StopAtOrBefore(Offset at) const;
+  Offset VisualLineStart(Offset at) const;
+  Offset VisualLineEnd(Offset at) const;
+  // `lines` wrapped lines down (up when negative), keeping the x that Up and Down keep.
   Offset Vertical(Offset at, int lines);
 
   void MoveCaret(Offset to, bool extend);
@@ -212,14 +214,14 @@ class TextArea : public QAbstractScrollArea {
   void SelectionChanged();
   void RestartBlink();
   // The caret's box in the viewport, or an empty one while the caret is off screen.
-  QRectF CaretRect() { return BoxOf(caret_, caret_); }
+  QRectF CaretRect() const { return BoxOf(caret_, caret_); }
   // From the left of `at` to the left of `next` (the caret's width when they are equal), on
   // the wrapped line of `at`.
-  QRectF BoxOf(Offset at, Offset next);
+  QRectF BoxOf(Offset at, Offset next) const;
   // Lays the input method's composition out in the caret's line.
   void UpdatePreedit();
   // The layout position of the caret in its line: inside the composition while there is one.
-  int CaretInLayout(const LaidOutLine& line);
+  int CaretInLayout(const LaidOutLine& line) const;
   // A mouse drag: the selection follows the pointer by characters, or by whole words or lines
   // after a double or triple click; held outside the view, the view scrolls on a timer.
   void DragTo(QPointF point);
@@ -229,14 +231,21 @@ class TextArea : public QAbstractScrollArea {
   void StartDrag();
   void MoveText(Offset from, Offset count, Offset to);
 
+  // Room between the frame and the text, as other text fields keep.
+  static constexpr int kMargin = 4;
+  // Edits larger than this tell assistive technologies that the text changed, not what.
+  static constexpr Offset kMostEventBytes = 65536;
+
   const text::CodePage& page_;
-  textbuf::TextBuffer buffer_;
-  LineLayoutCache cache_;
+  // Every change of the text goes through the document, which tells the lines and the
+  // character index; the buffer is read only.
+  textbuf::TextDocument document_;
+  const textbuf::TextBuffer& buffer_ = document_.Buffer();
+  VisualLines lines_;
   mutable CharacterIndex characters_;
   std::unique_ptr<AccessibilitySink> sink_ = std::make_unique<AccessibilitySink>();
   std::function<void(const std::exception&)> report_;
   bool toldSelection_ = false;  // a selection was there when the caret was last told
-  bool wrap_ = true;
   bool wantReturns_ = true;
   bool wantTabs_ = false;
   bool readOnly_ = false;
@@ -244,8 +253,6 @@ class TextArea : public QAbstractScrollArea {
   Offset caret_ = 0;
   Offset anchor_ = 0;
   qreal goalX_ = -1;  // the x that Up and Down keep; negative when not set
-  Offset topLine_ = 0;
-  int topSub_ = 0;
   int xOffset_ = 0;
   bool syncingBars_ = false;
 

@@ -111,7 +111,7 @@ QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
     case QAccessible::WordBoundary: {
       // A line break is an item of its own: reading on by words passes it.
       if (IsBreakAt(buffer, at)) {
-        to = at + 2;
+        to = at + kLineBreakBytes;
         break;
       }
       const auto [first, second] = Area()->WordAround(at);
@@ -131,7 +131,7 @@ QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
       // The line with its break.
       from = LineStartOf(buffer, at);
       to = LineEndOf(buffer, at);
-      if (to < buffer.Size()) to += 2;
+      if (to < buffer.Size()) to += kLineBreakBytes;
       break;
     }
     case QAccessible::NoBoundary:

@@ -65,7 +65,7 @@ void TextArea::inputMethodEvent(QInputMethodEvent* event) {
     Offset to = std::max(caret_, anchor_);
     if (event->replacementLength() > 0 && from == to) {
       // The range is counted in the caret's block, in the positions the method was told.
-      LaidOutLine& line = LineAt(BlockStartOf(buffer_, caret_));
+      const LaidOutLine& line = lines_.BlockOf(caret_);
       const int caretIndex = line.text.IndexOfByte(static_cast<int>(caret_ - line.start));
       const auto last = static_cast<int>(line.text.Display().size());
       const int first = std::clamp(caretIndex + event->replacementStart(), 0, last);
@@ -94,9 +94,22 @@ void TextArea::inputMethodEvent(QInputMethodEvent* event) {
   event->accept();
 }
 
+void TextArea::UpdatePreedit() {
+  LineLayoutCache& cache = lines_.Cache();
+  if (preedit_.isEmpty()) return cache.SetPreedit(-1, 0, {}, {});
+  const LaidOutLine& line = lines_.BlockOf(caret_);
+  const int at = line.text.IndexOfByte(static_cast<int>(caret_ - line.start));
+  QList<QTextLayout::FormatRange> formats = preeditFormats_;
+  // Underlined, unless the input method says how it shows.
+  if (formats.isEmpty()) {
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    formats.append({0, static_cast<int>(preedit_.size()), underline});
+  }
+  cache.SetPreedit(line.start, at, preedit_, formats);
+}
+
 QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
-  // Answers need the layout, which is made on demand; the widget's state does not change.
-  auto* self = const_cast<TextArea*>(this);
   switch (query) {
     case Qt::ImEnabled:
       return !readOnly_;
@@ -105,11 +118,11 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImFont:
       return font();
     case Qt::ImCursorRectangle:
-      return self->CaretRect().translated(viewport()->geometry().topLeft()).toAlignedRect();
+      return CaretRect().translated(viewport()->geometry().topLeft()).toAlignedRect();
     case Qt::ImSurroundingText:
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
-      LaidOutLine& line = self->LineAt(BlockStartOf(buffer_, caret_));
+      const LaidOutLine& line = lines_.BlockOf(caret_);
       if (query == Qt::ImSurroundingText) return line.text.Display();
       const Offset at = query == Qt::ImCursorPosition ? caret_ : anchor_;
       const Offset inside = std::clamp(at - line.start, Offset{0}, line.end - line.start);

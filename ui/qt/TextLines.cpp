@@ -10,6 +10,12 @@ bool IsBreakAt(const textbuf::TextBuffer& text, Offset at) {
   return at >= 0 && at + 1 < text.Size() && text.At(at) == '\r' && text.At(at + 1) == '\n';
 }
 
+Offset CharacterStartAtOrAfter(const textbuf::TextBuffer& text, Offset at) {
+  for (int i = 0; i < 3 && at < text.Size() && (text.At(at) & 0xC0) == 0x80; ++i) ++at;
+  if (at > 0 && IsBreakAt(text, at - 1)) ++at;
+  return at;
+}
+
 namespace {
 
 // The nearest line start at or before `at` and not before `limit`; -1 when there is none.
@@ -35,10 +41,9 @@ Offset LineStartBack(const textbuf::TextBuffer& text, Offset at, Offset limit) {
   return limit == 0 ? 0 : -1;
 }
 
-// The cut near `at`: moved off continuation bytes and out of a CR LF. -1 past the text.
+// The cut near `at`, at a character start; -1 past the text.
 Offset Cut(const textbuf::TextBuffer& text, Offset at) {
-  for (int i = 0; i < 3 && at < text.Size() && (text.At(at) & 0xC0) == 0x80; ++i) ++at;
-  if (at > 0 && IsBreakAt(text, at - 1)) ++at;
+  at = CharacterStartAtOrAfter(text, at);
   return at < text.Size() ? at : -1;
 }
 
@@ -67,7 +72,7 @@ Offset LineStartOf(const textbuf::TextBuffer& text, Offset at) {
 }
 
 bool IsLineStart(const textbuf::TextBuffer& text, Offset at) {
-  return at == 0 || IsBreakAt(text, at - 2);
+  return at == 0 || IsBreakAt(text, at - kLineBreakBytes);
 }
 
 Offset BlockStartOf(const textbuf::TextBuffer& text, Offset at) {

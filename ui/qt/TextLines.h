@@ -16,6 +16,15 @@ namespace ui::qt {
 using textbuf::Offset;
 
 inline constexpr Offset kBlockBytes = 16384;
+// A line break, CR LF, takes two bytes.
+inline constexpr Offset kLineBreakBytes = 2;
+
+// The first character start at or after `at` that the bytes nearby can tell: off UTF-8's
+// continuation bytes (three at most) and out of a CR LF. The rule is UTF-8's, the page of
+// the text on Linux. In a page whose characters cannot be told from the bytes nearby, a cut
+// there may fall inside a character, which then shows as marks on either side; its bytes
+// stay as they are.
+Offset CharacterStartAtOrAfter(const textbuf::TextBuffer& text, Offset at);
 
 // The start of the line that holds `at`: 0 or just after a CR LF.
 Offset LineStartOf(const textbuf::TextBuffer& text, Offset at);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textbuf/TextBuffer.h"
+
+// A text buffer that tells its views of every change, in one place: each way of changing
+// the text (an edit, a move, undo, redo, a new whole text) goes through here, so data kept
+// beside the text (laid-out lines, character counts, a view's top line) cannot miss one.
+namespace textbuf {
+
+class TextDocument {
+ public:
+  class Listener {
+   public:
+    // After the bytes changed; may throw (memory running short), after which the listener
+    // is told to Reset.
+    virtual void Edited(const Change& change) = 0;
+    // After a new whole text, or when keeping in step failed: forget what was derived.
+    virtual void Reset() noexcept = 0;
+
+   protected:
+    ~Listener() = default;
+  };
+
+  // Told in the order added; a listener must outlive the document or be removed first.
+  void AddListener(Listener& listener) { listeners_.push_back(&listener); }
+
+  const TextBuffer& Buffer() const { return buffer_; }
+
+  // As TextBuffer's, each telling the listeners once when something changed.
+  void Assign(std::string&& text);
+  Change Replace(Offset from, Offset count, std::string_view bytes,
+                 EditKind kind = EditKind::kOther);
+  Change Move(Offset from, Offset count, Offset to);
+  Change Undo();
+  Change Redo();
+  void CloseStep() { buffer_.CloseStep(); }
+
+  // Any change at all: some bytes went or came.
+  static bool IsChange(const Change& change) { return change.removed != 0 || change.inserted != 0; }
+
+ private:
+  Change Tell(const Change& change) noexcept;
+
+  TextBuffer buffer_;
+  std::vector<Listener*> listeners_;
+};
+
+}  // namespace textbuf

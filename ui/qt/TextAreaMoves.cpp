@@ -1,0 +1,114 @@
+// Positions in the text area: caret stops, characters, words and wrapped lines around a
+// position, and the position under a point.
+#include <algorithm>
+
+#include "TextArea.h"
+#include "TextLines.h"
+
+namespace ui::qt {
+
+Offset TextArea::HitInVisual(const Visual& v, qreal x) const {
+  const LaidOutLine& line = lines_.Block(v.line);
+  const QTextLine sub = line.layout.lineAt(v.sub);
+  const int index = line.FromLayout(sub.xToCursor(x, QTextLine::CursorBetweenCharacters));
+  int byte = line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
+  // The end of a wrapped line is the start of the next: stay on this one.
+  const bool continues = v.sub + 1 < line.layout.lineCount() || !(line.hasBreak || line.last);
+  if (continues && byte > 0 &&
+      line.ToLayout(line.text.IndexOfByte(byte), false) >= sub.textStart() + sub.textLength())
+    byte = line.text.PrevStop(byte);
+  return line.start + byte;
+}
+
+Offset TextArea::HitTest(QPointF point) const {
+  // The wrapped line under the point; the last one on screen below them all.
+  Visual hit = lines_.Top();
+  const qreal bottom = viewport()->height();
+  lines_.Down(hit, [&](const Visual& v, qreal y, qreal height) {
+    hit = v;
+    const qreal below = kMargin + y + height;
+    return point.y() >= below && below <= bottom;
+  });
+  return HitInVisual(hit, point.x() - kMargin + xOffset_);
+}
+
+qreal TextArea::XOf(Offset at) const {
+  const Visual v = lines_.VisualOf(at);
+  const LaidOutLine& line = lines_.Block(v.line);
+  return line.layout.lineAt(v.sub).cursorToX(
+      line.ToLayout(line.text.IndexOfByte(static_cast<int>(at - v.line)), false));
+}
+
+Offset TextArea::Forward(Offset at, Step step) const {
+  const LaidOutLine& line = lines_.BlockOf(at);
+  const auto byte = static_cast<int>(at - line.start);
+  if (byte < line.text.ByteCount()) return line.start + (line.text.*step)(byte);
+  return line.Next();
+}
+
+Offset TextArea::Back(Offset at, Step step) const {
+  // At a cut in a long line, the step is taken in the block before it.
+  const LaidOutLine* line = &lines_.BlockOf(at);
+  if (at == line->start && at > 0 && !line->startsLine) line = &lines_.BlockOf(at - 1);
+  const auto byte = static_cast<int>(at - line->start);
+  if (byte > 0) return line->start + (line->text.*step)(byte);
+  return std::max<Offset>(0, line->start - kLineBreakBytes);
+}
+
+Offset TextArea::StopAtOrBefore(Offset at) const {
+  at = std::clamp<Offset>(at, 0, Size());
+  const LaidOutLine& line = lines_.BlockOf(at);
+  // Inside a CR LF is the end of its line.
+  const auto byte = static_cast<int>(std::min(at - line.start, line.end - line.start));
+  return line.start + line.text.StopAtOrBefore(byte);
+}
+
+Offset TextArea::VisualLineStart(Offset at) const {
+  const Visual v = lines_.VisualOf(at);
+  const LaidOutLine& line = lines_.Block(v.line);
+  const int index = line.FromLayout(line.layout.lineAt(v.sub).textStart());
+  return line.start + line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
+}
+
+Offset TextArea::VisualLineEnd(Offset at) const {
+  const Visual v = lines_.VisualOf(at);
+  const LaidOutLine& line = lines_.Block(v.line);
+  if (v.sub + 1 >= line.layout.lineCount() && (line.hasBreak || line.last)) return line.end;
+  const QTextLine sub = line.layout.lineAt(v.sub);
+  const int byte = line.text.ByteOfIndex(line.FromLayout(sub.textStart() + sub.textLength()));
+  return line.start + line.text.PrevStop(line.text.StopAtOrBefore(byte));
+}
+
+Offset TextArea::Vertical(Offset at, int lines) {
+  if (goalX_ < 0) goalX_ = XOf(at);
+  Visual v = lines_.VisualOf(at);
+  for (; lines > 0; --lines) {
+    if (!lines_.Next(v)) return Size();
+  }
+  for (; lines < 0; ++lines) {
+    if (!lines_.Prev(v)) return 0;
+  }
+  return HitInVisual(v, goalX_);
+}
+
+std::pair<Offset, Offset> TextArea::WordAround(Offset at) const {
+  const LaidOutLine& line = lines_.BlockOf(at);
+  const Offset start = line.start;
+  const auto [first, second] =
+      line.text.WordAround(static_cast<int>(std::clamp(at - start, Offset{0}, line.end - start)));
+  return {start + first, start + second};
+}
+
+std::pair<Offset, Offset> TextArea::ShownLineAround(Offset at) const {
+  const Visual v = lines_.VisualOf(std::clamp<Offset>(at, 0, Size()));
+  const LaidOutLine& line = lines_.Block(v.line);
+  auto startOf = [&line](int sub) {
+    return line.start + line.text.ByteOfIndex(line.layout.lineAt(sub).textStart());
+  };
+  const Offset next = v.sub + 1 < line.layout.lineCount() ? startOf(v.sub + 1) : line.Next();
+  return {startOf(v.sub), next};
+}
+
+Offset TextArea::ByteAt(QPoint point) const { return HitTest(point); }
+
+}  // namespace ui::qt

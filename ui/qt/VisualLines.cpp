@@ -1,0 +1,72 @@
+#include "VisualLines.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace ui::qt {
+
+VisualLines::VisualLines(const textbuf::TextBuffer& text, const text::CodePage& page,
+                         const QWidget& owner, std::function<qreal()> width)
+    : text_(text), owner_(owner), width_(std::move(width)), cache_(text, page) {}
+
+LaidOutLine& VisualLines::Block(Offset start) const {
+  cache_.SetFormat(owner_.font(), wrap_, width_());
+  return cache_.Line(start);
+}
+
+VisualLines::Visual VisualLines::VisualOf(Offset at) const {
+  const Offset start = BlockStartOf(text_, at);
+  return {start, Block(start).SubLineOf(static_cast<int>(at - start))};
+}
+
+bool VisualLines::Next(Visual& v) const {
+  const LaidOutLine& block = Block(v.line);
+  if (v.sub + 1 < block.layout.lineCount()) {
+    ++v.sub;
+    return true;
+  }
+  if (block.last) return false;
+  v = {block.Next(), 0};
+  return true;
+}
+
+bool VisualLines::Prev(Visual& v) const {
+  if (v.sub > 0) {
+    --v.sub;
+    return true;
+  }
+  if (v.line == 0) return false;
+  const Offset start = BlockStartOf(text_, v.line - 1);
+  v = {start, Block(start).layout.lineCount() - 1};
+  return true;
+}
+
+VisualLines::Visual VisualLines::Last() const {
+  const Offset start = BlockStartOf(text_, text_.Size());
+  return {start, Block(start).layout.lineCount() - 1};
+}
+
+VisualLines::Visual VisualLines::Top() const {
+  return {top_.line, std::clamp(top_.sub, 0, Block(top_.line).layout.lineCount() - 1)};
+}
+
+void VisualLines::Edited(const textbuf::Change& change) {
+  // The top line stays on the text it showed: moved with it when after the edit, at the
+  // edit when inside it, and on a block start, which a long line's cuts may have moved.
+  if (top_.line >= change.at + change.removed + kLineBreakBytes) {
+    top_.line += change.inserted - change.removed;
+  } else if (top_.line > change.at) {
+    top_ = {change.at, 0};
+  }
+  const Offset top = BlockStartOf(text_, top_.line);
+  if (top != top_.line) top_ = {top, 0};
+  cache_.Edited(change);
+}
+
+void VisualLines::Reset() noexcept {
+  cache_.Clear();
+  // Finding a block start may need memory: past the text, the top goes to its start.
+  if (top_.line > text_.Size()) top_ = {};
+}
+
+}  // namespace ui::qt

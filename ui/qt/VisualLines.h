@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QTextLine>
+#include <functional>
+
+#include "LineLayoutCache.h"
+#include "textbuf/TextDocument.h"
+
+class QWidget;
+
+// The wrapped lines of a text as a view shows them: the laid-out blocks (kept in a cache and
+// made when first asked for, so asking does not change what the view shows), the view's top
+// line, and walks over the lines from any of them with their y. It follows every edit of the
+// document, keeping the blocks the edit left alone and the top line where it was.
+namespace ui::qt {
+
+class VisualLines : public textbuf::TextDocument::Listener {
+ public:
+  // A wrapped line: the start of its block and its index among the block's wrapped lines.
+  struct Visual {
+    Offset line = 0;
+    int sub = 0;
+    bool operator==(const Visual&) const = default;
+    bool operator<(const Visual& other) const {
+      return line < other.line || (line == other.line && sub < other.sub);
+    }
+  };
+
+  // Blocks are laid out in `owner`'s font, `width()` pixels wide when wrapped.
+  VisualLines(const textbuf::TextBuffer& text, const text::CodePage& page, const QWidget& owner,
+              std::function<qreal()> width);
+
+  bool Wrap() const { return wrap_; }
+  void SetWrap(bool wrap) { wrap_ = wrap; }
+
+  // The block that starts at `start`, or that holds `at`. A reference stays good until the
+  // next question: a block may be laid out again then.
+  LaidOutLine& Block(Offset start) const;
+  LaidOutLine& BlockOf(Offset at) const { return Block(BlockStartOf(text_, at)); }
+  const LineLayoutCache& Cache() const { return cache_; }
+  LineLayoutCache& Cache() { return cache_; }
+
+  Visual VisualOf(Offset at) const;
+  QTextLine LineOf(const Visual& v) const { return Block(v.line).layout.lineAt(v.sub); }
+  qreal HeightOf(const Visual& v) const { return LineOf(v).height(); }
+  // The neighbours of `v`; false (and `v` unchanged) at either end of the text.
+  bool Next(Visual& v) const;
+  bool Prev(Visual& v) const;
+  Visual Last() const;
+
+  // The wrapped line at the view's top.
+  Visual Top() const;
+  void SetTop(const Visual& top) { top_ = top; }
+
+  // Calls visit(v, y, height) for the wrapped lines from `from` down, y being a line's top
+  // with `from`'s at 0, until visit returns false or the text ends.
+  template <class Visit>
+  void Down(Visual from, Visit&& visit) const {
+    qreal y = 0;
+    for (Visual v = from;;) {
+      const qreal height = HeightOf(v);
+      if (!visit(v, y, height) || !Next(v)) return;
+      y += height;
+    }
+  }
+  // Calls visit(v, height) for the wrapped lines from `from` up, until it returns false or
+  // the text begins.
+  template <class Visit>
+  void Up(Visual from, Visit&& visit) const {
+    for (Visual v = from;;) {
+      if (!visit(v, HeightOf(v)) || !Prev(v)) return;
+    }
+  }
+
+  void Edited(const textbuf::Change& change) override;
+  void Reset() noexcept override;
+
+ private:
+  const textbuf::TextBuffer& text_;
+  const QWidget& owner_;
+  std::function<qreal()> width_;
+  bool wrap_ = true;
+  // Filled by questions, which do not change what is shown.
+  mutable LineLayoutCache cache_;
+  Visual top_;
+};
+
+}  // namespace ui::qt
