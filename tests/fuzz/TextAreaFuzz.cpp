@@ -34,6 +34,10 @@ using ui::qt::TextArea;
 
 namespace {
 
+constexpr Offset kChunk = ui::qt::CharacterIndex::kChunkBytes;
+// A text that is counted afresh only after an edit, where the counts change.
+constexpr Offset kLongText = 16384;
+
 // Ends the run with what went wrong; libFuzzer keeps the input that did it.
 [[noreturn]] void Fail(const char* what, const std::string& detail = {}) {
   std::fprintf(stderr, "text area check failed: %s %s\n", what, detail.c_str());
@@ -110,14 +114,14 @@ class Driver {
 
   void Run(Reader& in) {
     NewText(in);
-    // Fewer actions on a long text: each edit there lays out a block of 16 KiB again, and so
-    // does each step of the history.
+    // Fewer actions on a long text: each edit there lays out a block again, and so does each
+    // step of the history.
     const int actions = area_->Size() > 4096 ? 16 : 64;
     for (int action = 0; action < actions && !in.Done(); ++action) {
       const Offset size = area_->Size();
       Act(in);
       // A long text is counted afresh only after an edit: it is where the counts change.
-      Check(size < 16384 || area_->Size() != size || edited_);
+      Check(size < kLongText || area_->Size() != size || edited_);
     }
     // Undone to the start, the first text; redone to the end, the last.
     const std::string last = model_;
@@ -145,10 +149,10 @@ class Driver {
     // A text that reaches past a chunk of the character index or a cut of a long line.
     switch (in.Below(16)) {
       case 1:
-        text = std::string(16384 - 8 + in.Below(16), 'a') + text;
+        text = std::string(std::size_t(ui::qt::kBlockBytes) - 8 + in.Below(16), 'a') + text;
         break;
       case 2:
-        text = std::string(65536 - 8 + in.Below(16), 'b') + text;
+        text = std::string(std::size_t(kChunk) - 8 + in.Below(16), 'b') + text;
         break;
       default:
         break;
@@ -170,7 +174,8 @@ class Driver {
   Offset Near(Reader& in) const {
     const Offset size = area_->Size();
     if (in.Below(2)) return Offset(in.Byte() * 256 + in.Byte()) % (size + 1);
-    static const Offset kBounds[] = {16384, 32768, 65536, 131072};
+    static const Offset kBounds[] = {ui::qt::kBlockBytes, 2 * ui::qt::kBlockBytes, kChunk,
+                                     2 * kChunk};
     const Offset bound = kBounds[in.Below(unsigned(std::size(kBounds)))];
     return std::clamp<Offset>(bound + Offset(in.Below(16)) - 8, 0, size);
   }

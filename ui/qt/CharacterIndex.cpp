@@ -9,8 +9,6 @@ namespace ui::qt {
 
 namespace {
 
-constexpr Offset kChunkBytes = 65536;
-
 // Characters in `bytes` and, through `end`, where the last whole one ends.
 Offset CountCharacters(std::string_view bytes, const text::CodePage& page) {
   Offset count = 0;
@@ -103,11 +101,12 @@ void CharacterIndex::Edited(const textbuf::Change& change) {
     Sum();
     return;
   }
-  // The chunks from the one before the edit to one at least 4 bytes past it are counted
-  // again: bytes further off cannot change where a character starts.
+  // The chunks from the one before the edit to one past a character's length beyond it are
+  // counted again: bytes further off cannot change where a character starts.
   const Offset oldSize = text_.Size() - change.inserted + change.removed;
   const std::size_t first = ChunkOfByte(std::max<Offset>(0, change.at - 1));
-  const std::size_t last = ChunkOfByte(std::min(oldSize - 1, change.at + change.removed + 3));
+  const std::size_t last =
+      ChunkOfByte(std::min(oldSize - 1, change.at + change.removed + kMostContinuationBytes));
   const Offset from = byteStarts_[first];
   const Offset oldEnd = byteStarts_[last] + chunks_[last].bytes;
   const Offset end = oldEnd + change.inserted - change.removed;

@@ -34,6 +34,14 @@ class CharacterIndex : public textbuf::TextDocument::Listener {
   // The byte where character `character` starts; the text's size past the end.
   Offset ByteOf(Offset character);
 
+  // The size of the parts that are counted on their own.
+#ifndef TARNWICK_SMALL_PARTS
+  static constexpr Offset kChunkBytes = 65536;
+#else
+  // The fuzzer's build counts in small parts, so that short texts reach their bounds.
+  static constexpr Offset kChunkBytes = 256;
+#endif
+
   // The accessible form of `bytes` (which start at a character start).
   static QString Text(std::string_view bytes, const text::CodePage& page);
 

@@ -11,10 +11,16 @@ namespace {
 
 // More blocks, and more of the text, than any screen shows; past either the cache starts
 // afresh, so that scrolling through a long text does not keep its layouts.
+#ifndef TARNWICK_SMALL_PARTS
 constexpr std::size_t kMostLines = 2000;
 constexpr Offset kMostBytes = Offset{4} << 20;
-// How far past a cut its place depends on the bytes: three continuation bytes and a LF.
-constexpr Offset kCutReadsAhead = 4;
+#else
+// The fuzzer's build starts afresh often, so that every question may find its block new.
+constexpr std::size_t kMostLines = 6;
+constexpr Offset kMostBytes = 512;
+#endif
+// How far past a cut its place depends on the bytes: continuation bytes and a LF.
+constexpr Offset kCutReadsAhead = kMostContinuationBytes + 1;
 
 }  // namespace
 

@@ -11,7 +11,9 @@ bool IsBreakAt(const textbuf::TextBuffer& text, Offset at) {
 }
 
 Offset CharacterStartAtOrAfter(const textbuf::TextBuffer& text, Offset at) {
-  for (int i = 0; i < 3 && at < text.Size() && (text.At(at) & 0xC0) == 0x80; ++i) ++at;
+  for (Offset i = 0; i < kMostContinuationBytes && at < text.Size() && (text.At(at) & 0xC0) == 0x80;
+       ++i)
+    ++at;
   if (at > 0 && IsBreakAt(text, at - 1)) ++at;
   return at;
 }

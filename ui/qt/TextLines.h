@@ -15,13 +15,21 @@ namespace ui::qt {
 
 using textbuf::Offset;
 
+#ifndef TARNWICK_SMALL_PARTS
 inline constexpr Offset kBlockBytes = 16384;
+#else
+// The fuzzer's build cuts lines short, so that short texts reach the code at the cuts.
+inline constexpr Offset kBlockBytes = 64;
+#endif
 // A line break, CR LF, takes two bytes.
 inline constexpr Offset kLineBreakBytes = 2;
 
+// A UTF-8 character has at most three bytes after its first.
+inline constexpr Offset kMostContinuationBytes = 3;
+
 // The first character start at or after `at` that the bytes nearby can tell: off UTF-8's
-// continuation bytes (three at most) and out of a CR LF. The rule is UTF-8's, the page of
-// the text on Linux. In a page whose characters cannot be told from the bytes nearby, a cut
+// continuation bytes (kMostContinuationBytes at most) and out of a CR LF. The rule is UTF-8's, the
+// page of the text on Linux. In a page whose characters cannot be told from the bytes nearby, a cut
 // there may fall inside a character, which then shows as marks on either side; its bytes
 // stay as they are.
 Offset CharacterStartAtOrAfter(const textbuf::TextBuffer& text, Offset at);
