@@ -202,6 +202,8 @@ class TextArea : public QAbstractScrollArea {
   // `removed` is the text the change took out, when it is known.
   void Changed(const textbuf::Change& change, Offset caret, const QString* removed);
   void TellCaret();
+  // The keys the text area acts on: one table (TextAreaKeys.cpp) that both read.
+  struct KeyCommand;
   bool HandleKey(QKeyEvent* event);
   bool IsEditKey(QKeyEvent* event) const;
 

@@ -1,5 +1,8 @@
-// The text area's keys: each is matched against the platform's standard key sequences.
+// The text area's keys: one table of the commands they run, read by the shortcut override and
+// by the key press alike.
 #include <QKeyEvent>
+#include <algorithm>
+#include <string_view>
 
 #include "TextArea.h"
 
@@ -14,30 +17,41 @@ bool IsTabKey(const QKeyEvent* event) {
          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
+bool IsPlainTab(const QKeyEvent& event) {
+  return event.key() == Qt::Key_Tab && event.modifiers() == Qt::NoModifier;
+}
+
 // Ctrl+Tab types a tab where Tab moves the focus, as in the system's multi-line fields.
-bool IsControlTab(const QKeyEvent* event) {
-  return event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier;
+bool IsControlTab(const QKeyEvent& event) {
+  return event.key() == Qt::Key_Tab && event.modifiers() == Qt::ControlModifier;
 }
 
-bool IsReturnKey(const QKeyEvent* event) {
-  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+bool IsReturnKey(const QKeyEvent& event) {
+  return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 
-// Text that typing inserts: printable, without Ctrl or Alt (which make shortcuts).
-bool IsTypedText(const QKeyEvent* event) {
-  const QString text = event->text();
+// The platform may list none of these for its backspace.
+bool IsBackspaceWithoutControl(const QKeyEvent& event) {
+  return event.key() == Qt::Key_Backspace && !(event.modifiers() & Qt::ControlModifier);
+}
+
+// Redo has the keys of both families of systems, whichever the platform's are.
+bool IsOtherRedoKey(const QKeyEvent& event) {
+  const QKeyCombination key = event.keyCombination();
+  return key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) ||
+         key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+}
+
+// Text that typing inserts: printable, without Ctrl or Alt (which make shortcuts, such as a
+// menu's Alt+letter); Ctrl+Alt together is AltGr on some systems and types.
+bool IsTypedText(const QKeyEvent& event) {
+  const QString text = event.text();
   if (text.isEmpty()) return false;
-  const Qt::KeyboardModifiers modifiers = event->modifiers();
-  if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)) return false;
+  const Qt::KeyboardModifiers modifiers =
+      event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+  if (modifiers == Qt::ControlModifier || modifiers == Qt::AltModifier) return false;
   const QChar c = text.front();
   return c.isPrint() || c.isSurrogate() || c.category() == QChar::Other_Format;
-}
-
-bool IsRedo(QKeyEvent* event) {
-  const QKeyCombination key = event->keyCombination();
-  return event->matches(QKeySequence::Redo) ||
-         key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) ||
-         key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
 }
 
 }  // namespace
@@ -62,48 +76,179 @@ bool TextArea::HandleEvent(QEvent* event) {
   return QAbstractScrollArea::event(event);
 }
 
-bool TextArea::IsEditKey(QKeyEvent* event) const {
-  static constexpr QKeySequence::StandardKey kKeys[] = {
-      QKeySequence::Undo,
-      QKeySequence::Redo,
-      QKeySequence::Cut,
-      QKeySequence::Copy,
-      QKeySequence::Paste,
-      QKeySequence::SelectAll,
-      QKeySequence::Delete,
-      QKeySequence::Backspace,
-      QKeySequence::DeleteStartOfWord,
-      QKeySequence::DeleteEndOfWord,
-      QKeySequence::MoveToNextChar,
-      QKeySequence::MoveToPreviousChar,
-      QKeySequence::MoveToNextWord,
-      QKeySequence::MoveToPreviousWord,
-      QKeySequence::MoveToStartOfLine,
-      QKeySequence::MoveToEndOfLine,
-      QKeySequence::MoveToStartOfDocument,
-      QKeySequence::MoveToEndOfDocument,
-      QKeySequence::MoveToNextLine,
-      QKeySequence::MoveToPreviousLine,
-      QKeySequence::MoveToNextPage,
-      QKeySequence::MoveToPreviousPage,
-      QKeySequence::SelectNextChar,
-      QKeySequence::SelectPreviousChar,
-      QKeySequence::SelectNextWord,
-      QKeySequence::SelectPreviousWord,
-      QKeySequence::SelectStartOfLine,
-      QKeySequence::SelectEndOfLine,
-      QKeySequence::SelectStartOfDocument,
-      QKeySequence::SelectEndOfDocument,
-      QKeySequence::SelectNextLine,
-      QKeySequence::SelectPreviousLine,
-      QKeySequence::SelectNextPage,
-      QKeySequence::SelectPreviousPage,
-  };
-  for (QKeySequence::StandardKey key : kKeys) {
-    if (event->matches(key)) return true;
+// A command of the keyboard: the keys it answers, when it applies, and what it does. The
+// shortcut override and the key press both find a key's command in the one table below, so
+// that the window's shortcuts leave to the text area exactly the keys that it takes.
+struct TextArea::KeyCommand {
+  // Its keys: a standard key of the platform, for a move also the one that extends the
+  // selection, and other keys beside them.
+  QKeySequence::StandardKey key = QKeySequence::UnknownKey;
+  QKeySequence::StandardKey extending = QKeySequence::UnknownKey;
+  bool (*alsoMatches)(const QKeyEvent& event) = nullptr;
+  // When it applies; always without a test.
+  bool (*applies)(const TextArea& area) = nullptr;
+  // A move: where the caret goes; Up, Down and the page keys keep the x that the caret aims at.
+  Offset (*to)(TextArea& area, bool extend) = nullptr;
+  bool keepsGoal = false;
+  // Otherwise what it does.
+  void (*run)(TextArea& area, const QKeyEvent& event) = nullptr;
+
+  // The first command whose keys match and that applies; `extend` tells which key of a move.
+  static const KeyCommand* Find(const TextArea& area, const QKeyEvent& event, bool& extend);
+  static const KeyCommand kTable[];
+
+  static Offset SelectionStart(const TextArea& area) { return std::min(area.caret_, area.anchor_); }
+  static Offset SelectionEnd(const TextArea& area) { return std::max(area.caret_, area.anchor_); }
+  // The page keys scroll the view by the page as well.
+  static Offset Page(TextArea& area, int pages) {
+    const int lines = area.LinesOnScreen() * pages;
+    const Offset target = area.Vertical(area.caret_, lines);
+    area.ScrollBy(lines);
+    return target;
   }
-  return IsRedo(event) || IsTypedText(event) || (IsReturnKey(event) && wantReturns_) ||
-         (IsControlTab(event) && !readOnly_);
+  // Return and the tab keys put their bytes in place of the selection.
+  static void Type(TextArea& area, std::string_view bytes) {
+    if (area.readOnly_) return;
+    const Offset from = SelectionStart(area);
+    area.Replace(from, SelectionEnd(area) - from, bytes, EditKind::kTyping);
+  }
+};
+
+using QKS = QKeySequence;
+
+// In the order they are tried.
+const TextArea::KeyCommand TextArea::KeyCommand::kTable[] = {
+    // Without Shift, a selection collapses to its end first.
+    {.key = QKS::MoveToNextChar,
+     .extending = QKS::SelectNextChar,
+     .to =
+         [](TextArea& a, bool extend) {
+           return !extend && a.HasSelection() ? SelectionEnd(a) : a.NextStop(a.caret_);
+         }},
+    {.key = QKS::MoveToPreviousChar,
+     .extending = QKS::SelectPreviousChar,
+     .to =
+         [](TextArea& a, bool extend) {
+           return !extend && a.HasSelection() ? SelectionStart(a) : a.PrevStop(a.caret_);
+         }},
+    {.key = QKS::MoveToNextWord,
+     .extending = QKS::SelectNextWord,
+     .to = [](TextArea& a, bool) { return a.NextWord(a.caret_); }},
+    {.key = QKS::MoveToPreviousWord,
+     .extending = QKS::SelectPreviousWord,
+     .to = [](TextArea& a, bool) { return a.PrevWord(a.caret_); }},
+    {.key = QKS::MoveToStartOfLine,
+     .extending = QKS::SelectStartOfLine,
+     .to = [](TextArea& a, bool) { return a.VisualLineStart(a.caret_); }},
+    {.key = QKS::MoveToEndOfLine,
+     .extending = QKS::SelectEndOfLine,
+     .to = [](TextArea& a, bool) { return a.VisualLineEnd(a.caret_); }},
+    {.key = QKS::MoveToStartOfDocument,
+     .extending = QKS::SelectStartOfDocument,
+     .to = [](TextArea&, bool) { return Offset(0); }},
+    {.key = QKS::MoveToEndOfDocument,
+     .extending = QKS::SelectEndOfDocument,
+     .to = [](TextArea& a, bool) { return a.Size(); }},
+    {.key = QKS::MoveToNextLine,
+     .extending = QKS::SelectNextLine,
+     .to = [](TextArea& a, bool) { return a.Vertical(a.caret_, 1); },
+     .keepsGoal = true},
+    {.key = QKS::MoveToPreviousLine,
+     .extending = QKS::SelectPreviousLine,
+     .to = [](TextArea& a, bool) { return a.Vertical(a.caret_, -1); },
+     .keepsGoal = true},
+    {.key = QKS::MoveToNextPage,
+     .extending = QKS::SelectNextPage,
+     .to = [](TextArea& a, bool) { return Page(a, 1); },
+     .keepsGoal = true},
+    {.key = QKS::MoveToPreviousPage,
+     .extending = QKS::SelectPreviousPage,
+     .to = [](TextArea& a, bool) { return Page(a, -1); },
+     .keepsGoal = true},
+
+    {.key = QKS::SelectAll, .run = [](TextArea& a, const QKeyEvent&) { a.SelectAll(); }},
+    {.key = QKS::Copy, .run = [](TextArea& a, const QKeyEvent&) { a.Copy(); }},
+    {.key = QKS::Undo, .run = [](TextArea& a, const QKeyEvent&) { a.Undo(); }},
+    {.key = QKS::Redo,
+     .alsoMatches = IsOtherRedoKey,
+     .run = [](TextArea& a, const QKeyEvent&) { a.Redo(); }},
+    {.key = QKS::Cut, .run = [](TextArea& a, const QKeyEvent&) { a.Cut(); }},
+    {.key = QKS::Paste, .run = [](TextArea& a, const QKeyEvent&) { a.Paste(); }},
+
+    // The deleting keys take the selection when there is one.
+    {.key = QKS::DeleteStartOfWord,
+     .run =
+         [](TextArea& a, const QKeyEvent&) {
+           if (a.HasSelection()) {
+             a.DeleteSelection();
+           } else {
+             const Offset from = a.PrevWord(a.caret_);
+             a.Replace(from, a.caret_ - from, {}, EditKind::kBackspace);
+           }
+         }},
+    {.key = QKS::DeleteEndOfWord,
+     .run =
+         [](TextArea& a, const QKeyEvent&) {
+           if (a.HasSelection()) {
+             a.DeleteSelection();
+           } else {
+             a.Replace(a.caret_, a.NextWord(a.caret_) - a.caret_, {}, EditKind::kDelete);
+           }
+         }},
+    {.key = QKS::Backspace,
+     .alsoMatches = IsBackspaceWithoutControl,
+     .run =
+         [](TextArea& a, const QKeyEvent&) {
+           if (a.HasSelection()) {
+             a.DeleteSelection();
+           } else {
+             const Offset from = a.PrevChar(a.caret_);
+             a.Replace(from, a.caret_ - from, {}, EditKind::kBackspace);
+           }
+         }},
+    {.key = QKS::Delete,
+     .run =
+         [](TextArea& a, const QKeyEvent&) {
+           if (a.HasSelection()) {
+             a.DeleteSelection();
+           } else {
+             a.Replace(a.caret_, a.NextChar(a.caret_) - a.caret_, {}, EditKind::kDelete);
+           }
+         }},
+
+    // Return and Tab are the window's (a default button, the focus) unless the text area
+    // wants them; read-only, it still takes them.
+    {.alsoMatches = IsReturnKey,
+     .applies = [](const TextArea& a) { return a.wantReturns_; },
+     .run = [](TextArea& a, const QKeyEvent&) { Type(a, "\r\n"); }},
+    {.alsoMatches = IsPlainTab,
+     .applies = [](const TextArea& a) { return a.wantTabs_; },
+     .run = [](TextArea& a, const QKeyEvent&) { Type(a, "\t"); }},
+    {.alsoMatches = IsControlTab,
+     .applies = [](const TextArea& a) { return !a.readOnly_; },
+     .run = [](TextArea& a, const QKeyEvent&) { Type(a, "\t"); }},
+    {.alsoMatches = IsTypedText,
+     .run =
+         [](TextArea& a, const QKeyEvent& event) {
+           if (!a.readOnly_) a.InsertInput(event.text(), EditKind::kTyping);
+         }},
+};
+
+const TextArea::KeyCommand* TextArea::KeyCommand::Find(const TextArea& area, const QKeyEvent& event,
+                                                       bool& extend) {
+  for (const KeyCommand& command : kTable) {
+    extend = event.matches(command.extending);
+    const bool matches = extend || event.matches(command.key) ||
+                         (command.alsoMatches != nullptr && command.alsoMatches(event));
+    if (matches && (command.applies == nullptr || command.applies(area))) return &command;
+  }
+  extend = false;
+  return nullptr;
+}
+
+bool TextArea::IsEditKey(QKeyEvent* event) const {
+  bool extend = false;
+  return KeyCommand::Find(*this, *event, extend) != nullptr;
 }
 
 void TextArea::keyPressEvent(QKeyEvent* event) {
@@ -115,165 +260,18 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TextArea::HandleKey(QKeyEvent* event) {
-  const Offset from = std::min(caret_, anchor_);
-  const Offset to = std::max(caret_, anchor_);
-  const Offset selected = to - from;
-  // Moves: each maps the caret to a new place and either extends the selection or not.
-  struct Move {
-    QKeySequence::StandardKey move;
-    QKeySequence::StandardKey select;
-    int which;
-  };
-  enum {
-    kNextChar,
-    kPrevChar,
-    kNextWord,
-    kPrevWord,
-    kLineStart,
-    kLineEnd,
-    kDocStart,
-    kDocEnd,
-    kDown,
-    kUp,
-    kPageDown,
-    kPageUp
-  };
-  static constexpr Move kMoves[] = {
-      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, kNextChar},
-      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, kPrevChar},
-      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, kNextWord},
-      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, kPrevWord},
-      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, kLineStart},
-      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, kLineEnd},
-      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, kDocStart},
-      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, kDocEnd},
-      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, kDown},
-      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, kUp},
-      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, kPageDown},
-      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, kPageUp},
-  };
-  for (const Move& move : kMoves) {
-    const bool extend = event->matches(move.select);
-    if (!extend && !event->matches(move.move)) continue;
-    Offset target = caret_;
-    switch (move.which) {
-      case kNextChar:
-        // Without Shift, a selection collapses to its end first.
-        target = !extend && selected > 0 ? to : NextStop(caret_);
-        break;
-      case kPrevChar:
-        target = !extend && selected > 0 ? from : PrevStop(caret_);
-        break;
-      case kNextWord:
-        target = NextWord(caret_);
-        break;
-      case kPrevWord:
-        target = PrevWord(caret_);
-        break;
-      case kLineStart:
-        target = VisualLineStart(caret_);
-        break;
-      case kLineEnd:
-        target = VisualLineEnd(caret_);
-        break;
-      case kDocStart:
-        target = 0;
-        break;
-      case kDocEnd:
-        target = Size();
-        break;
-      case kDown:
-      case kUp:
-        target = Vertical(caret_, move.which == kDown ? 1 : -1);
-        break;
-      case kPageDown:
-      case kPageUp: {
-        const int lines = LinesOnScreen() * (move.which == kPageDown ? 1 : -1);
-        target = Vertical(caret_, lines);
-        ScrollBy(lines);
-        break;
-      }
-    }
-    const bool keepsGoal = move.which == kDown || move.which == kUp || move.which == kPageDown ||
-                           move.which == kPageUp;
-    const qreal newGoal = goalX_;
-    MoveCaret(target, extend);
-    goalX_ = keepsGoal ? newGoal : -1;
+  bool extend = false;
+  const KeyCommand* command = KeyCommand::Find(*this, *event, extend);
+  if (command == nullptr) return false;
+  if (command->to == nullptr) {
+    command->run(*this, *event);
     return true;
   }
-
-  if (event->matches(QKeySequence::SelectAll)) {
-    SelectAll();
-    return true;
-  }
-  if (event->matches(QKeySequence::Copy)) {
-    Copy();
-    return true;
-  }
-  if (event->matches(QKeySequence::Undo)) {
-    Undo();
-    return true;
-  }
-  if (IsRedo(event)) {
-    Redo();
-    return true;
-  }
-  if (event->matches(QKeySequence::Cut)) {
-    Cut();
-    return true;
-  }
-  if (event->matches(QKeySequence::Paste)) {
-    Paste();
-    return true;
-  }
-  if (event->matches(QKeySequence::DeleteStartOfWord)) {
-    if (selected > 0)
-      DeleteSelection();
-    else
-      Replace(PrevWord(caret_), caret_ - PrevWord(caret_), {}, EditKind::kBackspace);
-    return true;
-  }
-  if (event->matches(QKeySequence::DeleteEndOfWord)) {
-    if (selected > 0)
-      DeleteSelection();
-    else
-      Replace(caret_, NextWord(caret_) - caret_, {}, EditKind::kDelete);
-    return true;
-  }
-  if (event->matches(QKeySequence::Backspace) ||
-      (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier))) {
-    if (selected > 0)
-      DeleteSelection();
-    else
-      Replace(PrevChar(caret_), caret_ - PrevChar(caret_), {}, EditKind::kBackspace);
-    return true;
-  }
-  if (event->matches(QKeySequence::Delete)) {
-    if (selected > 0)
-      DeleteSelection();
-    else
-      Replace(caret_, NextChar(caret_) - caret_, {}, EditKind::kDelete);
-    return true;
-  }
-  if (IsReturnKey(event)) {
-    if (!wantReturns_) return false;
-    if (!readOnly_) Replace(from, selected, "\r\n", EditKind::kTyping);
-    return true;
-  }
-  if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
-    if (!wantTabs_) return false;
-    if (!readOnly_) Replace(from, selected, "\t", EditKind::kTyping);
-    return true;
-  }
-  if (IsControlTab(event) && !readOnly_) {
-    Replace(from, selected, "\t", EditKind::kTyping);
-    return true;
-  }
-  if (IsTypedText(event)) {
-    if (!readOnly_) InsertInput(event->text(), EditKind::kTyping);
-    return true;
-  }
-  return false;
+  const Offset target = command->to(*this, extend);
+  const qreal newGoal = goalX_;
+  MoveCaret(target, extend);
+  goalX_ = command->keepsGoal ? newGoal : -1;
+  return true;
 }
 
 }  // namespace ui::qt
