@@ -178,8 +178,8 @@ class TextAreaKeysTest : public QObject {
     Row(ctrl | Qt::Key_Tab, kNone, Outcome::kActs);
     Row(ctrl | Qt::Key_Tab, kReadOnly, Outcome::kLeft);
     Row(ctrl | shift | Qt::Key_Tab, kWantTabs, Outcome::kLeft);
-    // Typed text: with Shift, and with Ctrl+Alt (AltGr on some systems), not with Ctrl or
-    // Alt alone (a menu's Alt+letter).
+    // Typed text: with Shift, with Alt (as in the toolkit's own fields) and with Ctrl+Alt
+    // (AltGr on some systems), not with Ctrl alone.
     Row(QKeyCombination(Qt::Key_A), kNone, Outcome::kActs);
     Row(QKeyCombination(Qt::Key_Space), kNone, Outcome::kActs);
     Row(shift | Qt::Key_A, kNone, Outcome::kActs);
@@ -190,8 +190,8 @@ class TextAreaKeysTest : public QObject {
     Row(ctrl | Qt::Key_S, kNone, Outcome::kLeft);
     Row(ctrl | shift | Qt::Key_S, kNone, Outcome::kLeft);
     Row({ctrl | Qt::Key_S, QString("s"), kNone, Outcome::kLeft});
-    Row(alt | Qt::Key_F, kNone, Outcome::kLeft);
-    Row(alt | shift | Qt::Key_F, kNone, Outcome::kLeft);
+    Row(alt | Qt::Key_F, kNone, Outcome::kActs);
+    Row(alt | shift | Qt::Key_F, kNone, Outcome::kActs);
     // Keys with no command in the text area, among them the platform's for commands of a
     // window.
     for (QKS::StandardKey command :

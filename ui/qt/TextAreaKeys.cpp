@@ -42,14 +42,13 @@ bool IsOtherRedoKey(const QKeyEvent& event) {
          key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
 }
 
-// Text that typing inserts: printable, without Ctrl or Alt (which make shortcuts, such as a
-// menu's Alt+letter); Ctrl+Alt together is AltGr on some systems and types.
+// Text that typing inserts: printable, without Ctrl alone (which makes shortcuts); with Alt
+// as in the toolkit's own fields, and with Ctrl+Alt, AltGr on some systems.
 bool IsTypedText(const QKeyEvent& event) {
   const QString text = event.text();
   if (text.isEmpty()) return false;
-  const Qt::KeyboardModifiers modifiers =
-      event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-  if (modifiers == Qt::ControlModifier || modifiers == Qt::AltModifier) return false;
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)) return false;
   const QChar c = text.front();
   return c.isPrint() || c.isSurrogate() || c.category() == QChar::Other_Format;
 }
