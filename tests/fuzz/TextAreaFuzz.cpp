@@ -154,6 +154,13 @@ class Driver {
       case 2:
         text = std::string(std::size_t(kChunk) - 8 + in.Below(16), 'b') + text;
         break;
+      case 3:
+        // A long character's bytes, and more continuation bytes than it takes, across the
+        // bound of a chunk or a cut: where the two are placed depends on them.
+        text = std::string(
+                   std::size_t(in.Below(2) ? kChunk : ui::qt::kBlockBytes) - 1 - in.Below(4), 'c') +
+               "\xF0\x9F\x91\x8D\x8D" + text;
+        break;
       default:
         break;
     }
