@@ -58,7 +58,8 @@ class LazyText : public QMimeData {
     try {
       std::string selected;
       if (live_ && area_) selected = area_->PrimaryBytes();
-      const QString text = TextForClipboard(live_ ? selected : bytes_, text::SystemCodePage());
+      const QString text =
+          PlainText(live_ ? selected : bytes_, text::SystemCodePage(), MarkText::kItself);
       if (type.id() == QMetaType::QByteArray) return text.toUtf8();
       return text;
     } catch (const std::exception&) {
@@ -383,7 +384,7 @@ void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbu
   if (readOnly_) return;
   QString removed;
   const bool tell = sink_->Listening() && count <= kMostEventBytes;
-  if (tell) removed = CharacterIndex::Text(buffer_.Read(from, count), page_);
+  if (tell) removed = PlainText(buffer_.Read(from, count), page_, MarkText::kReplacement);
   if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Replace(from, count, bytes, kind);
   if (change.removed == 0 && change.inserted == 0) return;
@@ -422,7 +423,8 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
     const auto position = static_cast<int>(characters_.CharacterOf(change.at));
     const bool small = change.inserted <= kMostEventBytes;
     const QString inserted =
-        small ? CharacterIndex::Text(buffer_.Read(change.at, change.inserted), page_) : QString();
+        small ? PlainText(buffer_.Read(change.at, change.inserted), page_, MarkText::kReplacement)
+              : QString();
     if (removed != nullptr && small) {
       if (!removed->isEmpty()) {
         QAccessibleTextRemoveEvent event(this, position, *removed);
@@ -1049,7 +1051,7 @@ void TextArea::MoveText(Offset from, Offset count, Offset to) {
   const Offset high = std::max(from + count, to);
   QString removed;
   const bool tell = sink_->Listening() && high - low <= kMostEventBytes;
-  if (tell) removed = CharacterIndex::Text(buffer_.Read(low, high - low), page_);
+  if (tell) removed = PlainText(buffer_.Read(low, high - low), page_, MarkText::kReplacement);
   if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Move(from, count, to);
   if (change.removed == 0 && change.inserted == 0) return;
