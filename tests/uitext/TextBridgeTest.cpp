@@ -267,7 +267,8 @@ TEST(UserInput, LineBreaksBecomeCrLfAndEveryCharacterItself) {
     // Appended to what is there.
     std::string out = "x";
     bridge::BytesFromInput(c.display, text::Utf8(), out);
-    EXPECT_EQ(Hex(out), Hex("x" + std::string(c.bytes)));
+    EXPECT_EQ(Hex(std::string_view(out).substr(1)), Hex(c.bytes));
+    EXPECT_EQ(out.front(), 'x');
   }
 }
 

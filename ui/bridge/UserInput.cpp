@@ -10,9 +10,9 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 }  // namespace
 
 void BytesFromInput(std::u16string_view input, const text::CodePage& page, std::string& out) {
-  // Sized for ASCII text with a line break every few characters; other text grows the string
-  // geometrically.
-  out.reserve(out.size() + input.size() + input.size() / 8);
+  // Sized for ASCII text with a line break every few characters; other text, and text
+  // appended a piece at a time, grows the string geometrically.
+  if (out.empty()) out.reserve(input.size() + input.size() / 8);
   // ASCII means itself in UTF-8, so the common case skips the page's encoder.
   const bool asciiIsItself = &page == &text::Utf8();
   const std::size_t size = input.size();

@@ -7,9 +7,10 @@
 namespace ui::qt {
 
 QString PlainText(std::string_view bytes, const text::CodePage& page, MarkText marks) {
-  // Written in place: no character of UTF-8 takes more units than bytes; a page where one
-  // does grows the string as it goes.
-  QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  // Written in place. In UTF-8 the units so far never outnumber the bytes read, so one unit
+  // more than the bytes leaves room for a pair at the last byte and the string never grows; a
+  // page where a byte gives more units grows it as it goes.
+  QString out(static_cast<qsizetype>(bytes.size()) + 1, Qt::Uninitialized);
   QChar* units = out.data();
   qsizetype used = 0;
   const auto put = [&](char16_t unit) { units[used++] = QChar(unit); };
