@@ -79,18 +79,16 @@ std::string FromDisplay(std::u16string_view display, const CodePage& page) {
   std::size_t run = 0;
   std::size_t i = 0;
   while (i < size) {
-    const char16_t unit = display[i];
-    if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(display[i + 1])) {
-      i += 2;
+    const char16_t unit = display[i++];
+    // Most units are below the surrogates; a pair's low half is no escape.
+    if (unit < 0xD800 || unit > kEscapeLast) continue;
+    if (IsHighSurrogate(unit)) {
+      if (i < size && IsLowSurrogate(display[i])) ++i;
       continue;
     }
-    if (unit < kEscapeBase || unit > kEscapeLast) {
-      ++i;
-      continue;
-    }
-    BytesFromInput(display.substr(run, i - run), page, out);
+    BytesFromInput(display.substr(run, i - 1 - run), page, out);
     out.push_back(static_cast<char>(unit - kEscapeBase));
-    run = ++i;
+    run = i;
   }
   BytesFromInput(display.substr(run), page, out);
   return out;
