@@ -56,7 +56,7 @@ class InputTextTest : public QObject {
 
  private slots:
   // The same bytes for the clipboard (marks as themselves) and for assistive technologies
-  // (marks as U+FFFD); both have one unit per unit, which the character index counts.
+  // (marks as U+FFFD); both have the same length, which the character index counts.
   void plainTextOfBytes_data() {
     QTest::addColumn<int>("page");  // 0 UTF-8, 1 Latin-1, 2 astral
     QTest::addColumn<QByteArray>("bytes");
@@ -123,7 +123,7 @@ class InputTextTest : public QObject {
   void bytesFromAViewOfInput() {
     QFETCH(QString, input);
     QFETCH(QByteArray, bytes);
-    // A CR just before the view and a LF just after it are not the view's.
+    // The CR before the view and the LF after it are not read: they would add line breaks.
     const QString around = "\r" + input + "\n";
     const std::string got =
         ui::qt::BytesFromInput(QStringView(around).mid(1, input.size()), text::Utf8());
