@@ -251,7 +251,7 @@ class Driver {
         QTest::keyClick(area_, cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
         if (selected) {
           Expect(QApplication::clipboard()->text() ==
-                     ui::qt::TextForClipboard(selection, text::Utf8()),
+                     ui::qt::PlainText(selection, text::Utf8(), ui::qt::MarkText::kItself),
                  "clipboard");
         }
         break;
@@ -417,13 +417,13 @@ class Driver {
       Expect(IsStop(at), "caret stop", std::to_string(at));
     // The character index.
     if (!counts) return CheckView();
-    const QString all = ui::qt::CharacterIndex::Text(model_, page);
+    const QString all = ui::qt::PlainText(model_, page, ui::qt::MarkText::kReplacement);
     Expect(area_->Characters().Count() == all.size(), "character count",
            std::to_string(area_->Characters().Count()) + " " + std::to_string(all.size()));
     const Offset caret = area_->Caret();
     Expect(area_->Characters().CharacterOf(caret) ==
-               ui::qt::CharacterIndex::Text(std::string_view(model_).substr(0, std::size_t(caret)),
-                                            page)
+               ui::qt::PlainText(std::string_view(model_).substr(0, std::size_t(caret)), page,
+                                 ui::qt::MarkText::kReplacement)
                    .size(),
            "character of the caret");
     // The accessible text.

@@ -1,11 +1,13 @@
 // Checks the rules of the configuration text on any bytes; any broken rule ends the run.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "cfgfile/LineBreaks.h"
 #include "bridge/TextBridge.h"
+#include "bridge/UserInput.h"
 
 namespace {
 
@@ -13,7 +15,9 @@ void Require(bool holds) {
   if (!holds) __builtin_trap();
 }
 
-bool OnlyCrLfBreaks(std::string_view text) {
+// Bytes or UTF-16 units.
+template <typename Text>
+bool OnlyCrLfBreaks(const Text& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
@@ -45,6 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(cfgfile::NormaliseLineBreaks(onceShiftJis, shiftJis) == onceShiftJis);
   Require(InPlace(bytes, shiftJis) == onceShiftJis);
 
-  Require(bridge::FromDisplay(bridge::ToDisplay(bytes)) == bytes);
+  // A control sees no NUL and no line break but CR LF; the bytes come back whole.
+  const std::u16string display = bridge::ToDisplay(bytes);
+  Require(display.find(u'\0') == std::u16string::npos);
+  Require(OnlyCrLfBreaks(display));
+  Require(bridge::FromDisplay(display) == bytes);
+
+  // The same input read as UTF-16: whatever the user gives, lines end in CR LF.
+  std::u16string units(size / 2, u'\0');
+  std::memcpy(units.data(), data, units.size() * 2);
+  Require(OnlyCrLfBreaks(bridge::BytesFromInput(units, text::Utf8())));
   return 0;
 }

@@ -16,6 +16,9 @@ class CharacterIndexTest : public QObject {
   Q_OBJECT
 
   const text::CodePage& page = text::Utf8();
+  QString Accessible(std::string_view bytes) const {
+    return ui::qt::PlainText(bytes, page, ui::qt::MarkText::kReplacement);
+  }
   // The bytes over which the index keeps one count.
   static constexpr Offset kChunk = 65536;
 
@@ -23,7 +26,7 @@ class CharacterIndexTest : public QObject {
   // at random and those around each chunk's bound, where counts are carried over. Each check
   // converts the text before it afresh, so they are few enough for a busy sanitizer build.
   void CheckAgainstFreshCount(const textbuf::TextBuffer& buffer, CharacterIndex& index) {
-    const QString all = CharacterIndex::Text(buffer.Text(), page);
+    const QString all = Accessible(buffer.Text());
     QCOMPARE(index.Count(), Offset(all.size()));
     std::vector<Offset> characters;
     std::mt19937 random(7);
@@ -37,7 +40,7 @@ class CharacterIndexTest : public QObject {
     for (const Offset character : characters) {
       const Offset byte = index.ByteOf(character);
       // The byte starts the character, or the pair of surrogates that holds it.
-      const Offset before = Offset(CharacterIndex::Text(buffer.Read(0, byte), page).size());
+      const Offset before = Offset(Accessible(buffer.Read(0, byte)).size());
       QVERIFY2(
           before == character || (before == character - 1 && all[character - 1].isHighSurrogate()),
           qPrintable(
@@ -149,13 +152,13 @@ class CharacterIndexTest : public QObject {
       const textbuf::Change change = buffer.Replace(
           at + shift, removed, std::string_view(inserted.constData(), std::size_t(inserted.size())));
       index.Edited(change);
-      const Offset fresh = Offset(CharacterIndex::Text(buffer.Text(), page).size());
+      const Offset fresh = Offset(Accessible(buffer.Text()).size());
       QVERIFY2(index.Count() == fresh, qPrintable(QString("shifted by %1: %2 kept, %3 counted")
                                                       .arg(shift)
                                                       .arg(index.Count())
                                                       .arg(fresh)));
       index.Edited(buffer.Undo());
-      QCOMPARE(index.Count(), Offset(CharacterIndex::Text(buffer.Text(), page).size()));
+      QCOMPARE(index.Count(), Offset(Accessible(buffer.Text()).size()));
     }
   }
 };

@@ -808,6 +808,32 @@ class TextAreaTest : public QObject {
     QCOMPARE(area->Text(), std::string("a"));
   }
 
+  // Characters that a file may hold go to the clipboard as themselves and paste back as the
+  // same bytes: the separators are no line breaks, a byte order mark is kept.
+  void charactersCrossTheClipboardAsThemselves_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("copied");
+    const auto row = [](const char* name, std::string_view bytes, std::u16string_view copied) {
+      QTest::newRow(name) << QByteArray(bytes.data(), qsizetype(bytes.size()))
+                          << QStringView(copied).toString();
+    };
+    row("line separator", "a\xE2\x80\xA8", u"a\u2028");
+    row("paragraph separator", "a\xE2\x80\xA9", u"a\u2029");
+    row("byte order marks", "\xEF\xBB\xBF\r\n\xEF\xBB\xBF", u"\uFEFF\n\uFEFF");
+    row("a C1 control", "\xC2\x85", u"\u0085");
+  }
+  void charactersCrossTheClipboardAsThemselves() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, copied);
+    area->SetText(bytes.toStdString());
+    QTest::keyClick(area, Qt::Key_A, kCtrl);
+    QTest::keyClick(area, Qt::Key_C, kCtrl);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    area->SetText("");
+    QTest::keyClick(area, Qt::Key_V, kCtrl);
+    QCOMPARE(QByteArray::fromStdString(area->Text()).toHex(' '), bytes.toHex(' '));
+  }
+
   // The primary selection holds what is selected, and once the selection collapses (by a key,
   // a click, an edit, a new text) the last selection, as it was: a middle click pastes it.
   void primarySelectionFollowsTheSelection_data() {

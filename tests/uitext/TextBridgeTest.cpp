@@ -1,4 +1,5 @@
 #include "bridge/TextBridge.h"
+#include "bridge/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -178,13 +179,14 @@ struct BridgeCase {
   std::u16string_view display;
 };
 
+// What a control shows of the bytes; each comes back from it unchanged.
 const BridgeCase kToDisplayCases[] = {
     {"", u""},
     {"plain text", u"plain text"},
     {"a\tb", u"a\tb"},
-    {"a\r\nb", u"a\u2029b"},
-    {"a\r\n", u"a\u2029"},
-    {"\r\n\r\n", u"\u2029\u2029"},
+    // CR LF is the control's line break; CR or LF alone would come back as one.
+    {"a\r\nb", u"a\r\nb"},
+    {"\r\n\r\n", u"\r\n\r\n"},
     {"a\rb",
      u"a\xDC0D"
      u"b"},
@@ -192,11 +194,12 @@ const BridgeCase kToDisplayCases[] = {
      u"a\xDC0A"
      u"b"},
     {"\n\r", u"\xDC0A\xDC0D"},
-    {"\r\r\n", u"\xDC0D\u2029"},
-    {"\r\n\n", u"\u2029\xDC0A"},
+    {"\r\r\n", u"\xDC0D\r\n"},
+    {"\r\n\n", u"\r\n\xDC0A"},
     {"a\0b"sv,
      u"a\xDC00"
      u"b"},
+    // Bytes that are no character.
     {"\xFF", u"\xDCFF"},
     {"\x80", u"\xDC80"},
     {"\xC0\xAF", u"\xDCC0\xDCAF"},
@@ -208,17 +211,21 @@ const BridgeCase kToDisplayCases[] = {
      u"\xDCE2\xDC82"
      u"x"},
     {"\xE2\xE2\x82\xAC", u"\xDCE2\u20AC"},
-    {"\xE2\x80\xA8", u"\xDCE2\xDC80\xDCA8"},
-    {"\xE2\x80\xA9", u"\xDCE2\xDC80\xDCA9"},
-    {"\xEF\xB7\x90", u"\xDCEF\xDCB7\xDC90"},
-    {"\xEF\xB7\x91", u"\xDCEF\xDCB7\xDC91"},
-    {"\xEF\xB7\x92", u"\uFDD2"},
+    // Characters that are only characters, whatever an editing widget makes of them.
+    {"\xE2\x80\xA8", u"\u2028"},
+    {"\xE2\x80\xA9", u"\u2029"},
+    {"\xEF\xB7\x90\xEF\xB7\x91", u"\uFDD0\uFDD1"},
+    {"\xEF\xBB\xBF"
+     "a",
+     u"\uFEFFa"},
+    {"\x01\x7F\xC2\x85", u"\x01\x7F\u0085"},
     {"\xC2\xA0", u"\u00A0"},
     {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
     {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+    {"\xF0\x90\x80\x80", u"\xD800\xDC00"},
 };
 
-TEST(TextBridge, ToDisplayEscapesWhatTheWidgetWouldChange) {
+TEST(TextBridge, ToDisplayEscapesOnlyWhatWouldNotComeBack) {
   for (const BridgeCase& c : kToDisplayCases) {
     const std::u16string display = bridge::ToDisplay(c.bytes, text::Utf8());
     EXPECT_EQ(Hex(display), Hex(c.display)) << Hex(c.bytes);
@@ -226,34 +233,62 @@ TEST(TextBridge, ToDisplayEscapesWhatTheWidgetWouldChange) {
   }
 }
 
-const BridgeCase kFromDisplayCases[] = {
+// Text from the user, which the bridge and every control read alike.
+const BridgeCase kInputCases[] = {
     {"", u""},
     {"plain", u"plain"},
-    {"a\r\nb", u"a\u2029b"},
-    {"a\r\nb", u"a\u2028b"},
     {"a\r\nb", u"a\rb"},
     {"a\r\nb", u"a\r\nb"},
     {"a\r\nb", u"a\nb"},
     {"\r\n\r\n", u"\n\r"},
     {"\r\n\r\n", u"\r\r\n"},
     {"\r\n\r\n", u"\r\n\n"},
-    {"ab", u"a\uFDD0b\uFDD1"},
-    {"\xEF\xB7\x92", u"\uFDD2"},
-    {"\xC3\xA9", u"\u00E9"},
-    {"A\xFF\0"sv, u"\xDC41\xDCFF\xDC00"},
+    {"\r\n", u"\r"},
+    {"a\tb\0"sv, u"a\tb\0"sv},
+    {"\xE2\x80\xA8\xE2\x80\xA9", u"\u2028\u2029"},
+    {"\xEF\xBB\xBF\xEF\xBB\xBF", u"\uFEFF\uFEFF"},
+    {"\xEF\xB7\x90\xEF\xB7\x91", u"\uFDD0\uFDD1"},
+    {"\xC3\xA9\xE2\x82\xAC", u"\u00E9\u20AC"},
+    // Pairs, a lone half, and halves in the wrong order.
+    {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+    {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
     {"a?b",
      u"a\xD800"
      u"b"},
     {"a?", u"a\xDBFF"},
-    {"?", u"\xDD00"},
+    {"?", u"\xDFFF"},
     {"??", u"\xDE00\xD800"},
-    {"\xF0\x90\x80\x80", u"\xD800\xDC00"},
     {"?\xF0\x9F\x98\x80", u"\xD83D\xD83D\xDE00"},
-    {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
 };
 
-TEST(TextBridge, FromDisplayReadsTypedText) {
-  for (const BridgeCase& c : kFromDisplayCases) {
+TEST(UserInput, LineBreaksBecomeCrLfAndEveryCharacterItself) {
+  for (const BridgeCase& c : kInputCases) {
+    EXPECT_EQ(Hex(bridge::BytesFromInput(c.display, text::Utf8())), Hex(c.bytes)) << Hex(c.display);
+    // Appended to what is there.
+    std::string out = "x";
+    bridge::BytesFromInput(c.display, text::Utf8(), out);
+    EXPECT_EQ(Hex(std::string_view(out).substr(1)), Hex(c.bytes));
+    EXPECT_EQ(out.front(), 'x');
+  }
+}
+
+TEST(TextBridge, FromDisplayReadsTheUsersInputBetweenEscapes) {
+  // None of the input holds an escape.
+  for (const BridgeCase& c : kInputCases) {
+    EXPECT_EQ(Hex(bridge::FromDisplay(c.display, text::Utf8())), Hex(c.bytes)) << Hex(c.display);
+  }
+  const BridgeCase escapes[] = {
+      {"A\xFF\0"sv, u"\xDC41\xDCFF\xDC00"},
+      // The low half of a pair is no escape.
+      {"\xF0\x90\x80\x80", u"\xD800\xDC00"},
+      {"?\xF0\x90\x81\x81"
+       "A",
+       u"\xD800\xD800\xDC41\xDC41"},
+      // Line breaks on either side of an escape are each one break.
+      {"\r\n\r\r\n", u"\r\xDC0D\n"},
+      {"a\r\n\x80\r\n", u"a\r\n\xDC80\r"},
+  };
+  for (const BridgeCase& c : escapes) {
     EXPECT_EQ(Hex(bridge::FromDisplay(c.display, text::Utf8())), Hex(c.bytes)) << Hex(c.display);
   }
 }
@@ -276,9 +311,16 @@ class AsciiPage final : public text::CodePage {
 TEST(TextBridge, GoesThroughTheGivenPage) {
   const AsciiPage ascii;
   EXPECT_EQ(Hex(bridge::ToDisplay("a\xC3\xA9\r\n\n\r\0"sv, ascii)),
-            Hex(u"a\xDCC3\xDCA9\u2029\xDC0A\xDC0D\xDC00"));
-  EXPECT_EQ(Hex(bridge::FromDisplay(u"a\u00E9\xD83D\xDE00\xDCC3\u2028", ascii)),
-            Hex("a??\xC3\r\n"sv));
+            Hex(u"a\xDCC3\xDCA9\r\n\xDC0A\xDC0D\xDC00"));
+  EXPECT_EQ(Hex(bridge::FromDisplay(u"a\u00E9\xD83D\xDE00\xDCC3\u2028\r", ascii)),
+            Hex("a??\xC3?\r\n"sv));
+  // Every byte of Latin-1 is a character, the C1 controls and NEL included.
+  const Latin1Page latin1;
+  EXPECT_EQ(Hex(bridge::ToDisplay("\xE9\x85\xFF\r\n", latin1)), Hex(u"\u00E9\u0085\u00FF\r\n"));
+  // What the page lacks, U+2028 and U+2029 among it, is '?'.
+  EXPECT_EQ(Hex(bridge::BytesFromInput(u"\u00E9\u2028\u2029\u20AC\U0001F600\n", latin1)),
+            Hex("\xE9????\r\n"sv));
+  EXPECT_EQ(Hex(bridge::FromDisplay(u"\u00FF\u2029\xDC80", latin1)), Hex("\xFF?\x80"sv));
 }
 
 TEST(TextBridgeRoundTrip, EveryByteAndPairOfBytes) {
@@ -325,13 +367,17 @@ TEST(TextBridgeRoundTrip, RandomEdgePieces) {
   EXPECT_TRUE(Same<char>(bridge::FromDisplay(bridge::ToDisplay(bytes)), bytes));
 }
 
-// Valid text shows every character as itself and each CR LF as one block separator.
+// Valid text shows every character as itself, CR LF included.
 TEST(TextBridgeRoundTrip, RandomValidText) {
   const BridgeCase pieces[] = {
       {"a", u"a"},
       {" ", u" "},
       {"\t", u"\t"},
-      {"\r\n", u"\u2029"},
+      {"\r\n", u"\r\n"},
+      {"\xE2\x80\xA8", u"\u2028"},
+      {"\xE2\x80\xA9", u"\u2029"},
+      {"\xEF\xB7\x90", u"\uFDD0"},
+      {"\xEF\xBB\xBF", u"\uFEFF"},
       {"\xC2\xA0", u"\u00A0"},
       {"\xC3\xA9", u"\u00E9"},
       {"\xE2\x80\xA7", u"\u2027"},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bridge/UserInput.h"
+
 namespace bridge {
 
 using text::CodePage;
@@ -9,26 +11,20 @@ using text::Utf8;
 
 namespace {
 
-constexpr char16_t kLineSeparator = u'\u2028';
-constexpr char16_t kFrameStart = u'\uFDD0';
-constexpr char16_t kFrameEnd = u'\uFDD1';
 constexpr char16_t kEscapeLast = kEscapeBase + 0xFF;
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Characters that must not reach the widget as themselves: it would turn them into breaks or
-// frame marks, or they would read back as something else. A page that decodes to a surrogate
-// or beyond U+10FFFF is treated the same way so that its bytes still come back.
+// Code points that would not read back as the same bytes: NUL ends a control's text, CR and
+// LF alone come back as CR LF, and a page that decodes to a surrogate or beyond U+10FFFF has
+// no UTF-16 form of it.
 bool MustEscape(char32_t codePoint) {
-  return codePoint == 0 || codePoint == '\r' || codePoint == '\n' || codePoint == kLineSeparator ||
-         codePoint == kBlockSeparator || codePoint == kFrameStart || codePoint == kFrameEnd ||
-         IsHighSurrogate(codePoint) || IsLowSurrogate(codePoint) || codePoint > 0x10FFFF;
+  return codePoint == 0 || codePoint == '\r' || codePoint == '\n' || IsHighSurrogate(codePoint) ||
+         IsLowSurrogate(codePoint) || codePoint > 0x10FFFF;
 }
 
 char16_t Escape(char byte) { return kEscapeBase + static_cast<unsigned char>(byte); }
-
-void AppendLineBreak(std::string& out) { out.append("\r\n", 2); }
 
 }  // namespace
 
@@ -44,7 +40,7 @@ std::u16string ToDisplay(std::string_view bytes, const CodePage& page) {
   while (i < size) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte == '\r' && i + 1 < size && bytes[i + 1] == '\n') {
-      out.push_back(kBlockSeparator);
+      out.append(u"\r\n", 2);
       i += 2;
       continue;
     }
@@ -76,44 +72,25 @@ std::u16string ToDisplay(std::string_view bytes, const CodePage& page) {
 }
 
 std::string FromDisplay(std::u16string_view display, const CodePage& page) {
-  // Sized for ASCII text with a line break every few characters; other text grows the
-  // string geometrically.
   std::string out;
   out.reserve(display.size() + display.size() / 8);
-  const bool asciiIsItself = &page == &Utf8();
+  // The text between escapes goes to the user's input rules a run at a time.
   const std::size_t size = display.size();
+  std::size_t run = 0;
   std::size_t i = 0;
   while (i < size) {
     const char16_t unit = display[i++];
-    if (asciiIsItself && unit < 0x80 && unit != '\r' && unit != '\n') {
-      out.push_back(static_cast<char>(unit));
+    // Most units are below the surrogates; a pair's low half is no escape.
+    if (unit < 0xD800 || unit > kEscapeLast) continue;
+    if (IsHighSurrogate(unit)) {
+      if (i < size && IsLowSurrogate(display[i])) ++i;
       continue;
     }
-    if (unit == '\r') {
-      if (i < size && display[i] == '\n') ++i;
-      AppendLineBreak(out);
-      continue;
-    }
-    if (unit == '\n' || unit == kLineSeparator || unit == kBlockSeparator) {
-      AppendLineBreak(out);
-      continue;
-    }
-    if (unit == kFrameStart || unit == kFrameEnd) continue;
-    // A pair's low half is taken with its high half below, so a low surrogate here stands alone.
-    if (unit >= kEscapeBase && unit <= kEscapeLast) {
-      out.push_back(static_cast<char>(unit - kEscapeBase));
-      continue;
-    }
-    char32_t codePoint = unit;
-    if (IsHighSurrogate(unit) && i < size && IsLowSurrogate(display[i])) {
-      codePoint = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (display[i] - 0xDC00);
-      ++i;
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      out.push_back('?');
-      continue;
-    }
-    if (!page.Encode(codePoint, out)) out.push_back('?');
+    BytesFromInput(display.substr(run, i - 1 - run), page, out);
+    out.push_back(static_cast<char>(unit - kEscapeBase));
+    run = i;
   }
+  BytesFromInput(display.substr(run), page, out);
   return out;
 }
 

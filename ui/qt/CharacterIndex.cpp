@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "LineText.h"
 #include "TextLines.h"
 
 namespace ui::qt {
@@ -33,34 +32,6 @@ Offset CountCharacters(std::string_view bytes, const text::CodePage& page) {
 }
 
 }  // namespace
-
-QString CharacterIndex::Text(std::string_view bytes, const text::CodePage& page) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    if (bytes.substr(at, 2) == "\r\n") {
-      out += u'\n';
-      at += 2;
-      continue;
-    }
-    const text::CodePage::Decoded decoded = page.Decode(bytes.substr(at));
-    at += decoded.length == 0 ? 1 : decoded.length;
-    // A mark reads as one replacement character: a NUL would end the text for a screen
-    // reader, and a lone line feed would break a line that is shown whole.
-    if (decoded.length == 0 || IsMarkCharacter(decoded.codePoint)) {
-      out += QChar(QChar::ReplacementCharacter);
-    } else if (QChar::requiresSurrogates(decoded.codePoint)) {
-      out += QChar(QChar::highSurrogate(decoded.codePoint));
-      out += QChar(QChar::lowSurrogate(decoded.codePoint));
-    } else {
-      // Unit by unit: a U+FEFF made into a string on its own would be dropped as a byte
-      // order mark.
-      out += QChar(static_cast<char16_t>(decoded.codePoint));
-    }
-  }
-  return out;
-}
 
 void CharacterIndex::Count(Offset from, Offset to, std::vector<Chunk>& out) const {
   while (from < to) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <string_view>
 #include <vector>
 
@@ -8,12 +7,13 @@
 #include "textbuf/TextDocument.h"
 
 // Positions in characters, as assistive technologies count them, for byte offsets and back.
-// A character is a UTF-16 unit of the text's accessible form: CR LF is one line feed, each
-// mark (a byte that is no character of the page, or a character drawn as a mark: a control
-// but the tab, NUL included, or a line or paragraph separator) is one U+FFFD, every other
-// character is itself (one or two units). The text is counted once, in chunks of about 64 KiB whose
-// bounds are character starts; an edit recounts only the chunks around it, and a position is found
-// from the counts and one chunk, so no question reads the whole text.
+// A character is a UTF-16 unit of the text's accessible form, PlainText with
+// MarkText::kReplacement: CR LF is one line feed, each mark (a byte that is no character of the
+// page, or a character drawn as a mark: a control but the tab, NUL included, or a line or
+// paragraph separator) is one U+FFFD, every other character is itself (one or two units). The text
+// is counted once, in chunks of about 64 KiB whose bounds are character starts; an edit recounts
+// only the chunks around it, and a position is found from the counts and one chunk, so no question
+// reads the whole text.
 namespace ui::qt {
 
 using textbuf::Offset;
@@ -41,9 +41,6 @@ class CharacterIndex : public textbuf::TextDocument::Listener {
   // The fuzzer's build counts in small parts, so that short texts reach their bounds.
   static constexpr Offset kChunkBytes = 256;
 #endif
-
-  // The accessible form of `bytes` (which start at a character start).
-  static QString Text(std::string_view bytes, const text::CodePage& page);
 
  private:
   struct Chunk {

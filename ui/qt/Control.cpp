@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QPalette>
 
-#include "common/BackEnd.h"
 #include "bridge/TextBridge.h"
+#include "common/BackEnd.h"
 #include "ui/Control.h"
 #include "ui/qt/Peer.h"
 
@@ -17,8 +17,9 @@ QString ToQString(std::string_view bytes) {
 }
 
 std::string FromQString(const QString& text) {
-  return bridge::FromDisplay(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                               static_cast<std::size_t>(text.size())));
+  const QStringView view(text);
+  return bridge::FromDisplay(
+      std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())));
 }
 
 }  // namespace ui::qt

@@ -1,56 +1,47 @@
 #include "InputText.h"
 
+#include <algorithm>
+
+#include "LineText.h"
+
 namespace ui::qt {
 
-std::string BytesFromInput(QStringView input, const text::CodePage& page) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(input.size()));
-  for (qsizetype i = 0; i < input.size(); ++i) {
-    const QChar c = input[i];
-    if (c == u'\r' || c == u'\n') {
-      bytes += "\r\n";
-      if (c == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n') ++i;
-      continue;
-    }
-    char32_t codePoint = c.unicode();
-    if (c.isHighSurrogate() && i + 1 < input.size() && input[i + 1].isLowSurrogate()) {
-      codePoint = QChar::surrogateToUcs4(c, input[i + 1]);
-      ++i;
-    } else if (c.isSurrogate()) {
-      bytes += '?';
-      continue;
-    }
-    if (!page.Encode(codePoint, bytes)) bytes += '?';
-  }
-  return bytes;
-}
-
-QString TextForClipboard(std::string_view bytes, const text::CodePage& page) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
+QString PlainText(std::string_view bytes, const text::CodePage& page, MarkText marks) {
+  // Written in place. In UTF-8 the units so far never outnumber the bytes read, so one unit
+  // more than the bytes leaves room for a pair at the last byte and the string never grows; a
+  // page where a byte gives more units grows it as it goes.
+  QString out(static_cast<qsizetype>(bytes.size()) + 1, Qt::Uninitialized);
+  QChar* units = out.data();
+  qsizetype used = 0;
+  const auto put = [&](char16_t unit) { units[used++] = QChar(unit); };
+  const bool utf8 = &page == &text::Utf8();
+  const bool replaceMarks = marks == MarkText::kReplacement;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    if (bytes.substr(at, 2) == "\r\n") {
-      out += u'\n';
+    if (used + 2 > out.size()) {
+      out.resize(std::max(out.size() * 2, used + 2));
+      units = out.data();
+    }
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+      put(u'\n');
       at += 2;
       continue;
     }
-    const text::CodePage::Decoded decoded = page.Decode(bytes.substr(at));
-    if (decoded.length == 0) {
-      out += QChar(QChar::ReplacementCharacter);
-      ++at;
-      continue;
-    }
-    // Unit by unit: a U+FEFF made into a string on its own would be dropped as a byte order
-    // mark.
-    if (QChar::requiresSurrogates(decoded.codePoint)) {
-      out += QChar(QChar::highSurrogate(decoded.codePoint));
-      out += QChar(QChar::lowSurrogate(decoded.codePoint));
+    // ASCII means itself in UTF-8, so the common case skips the page's decoder.
+    const text::CodePage::Decoded decoded =
+        utf8 && byte < 0x80 ? text::CodePage::Decoded{byte, 1} : page.Decode(bytes.substr(at));
+    at += decoded.length == 0 ? 1 : decoded.length;
+    if (decoded.length == 0 || (replaceMarks && IsMarkCharacter(decoded.codePoint))) {
+      put(u'\uFFFD');
+    } else if (QChar::requiresSurrogates(decoded.codePoint)) {
+      put(QChar::highSurrogate(decoded.codePoint));
+      put(QChar::lowSurrogate(decoded.codePoint));
     } else {
-      out += QChar(static_cast<char16_t>(decoded.codePoint));
+      put(static_cast<char16_t>(decoded.codePoint));
     }
-    at += decoded.length;
   }
+  out.resize(used);
   return out;
 }
 

@@ -1,21 +1,34 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <string>
 #include <string_view>
 
+#include "bridge/UserInput.h"
 #include "text/CodePage.h"
 
-// Text that comes in from the user (typed, pasted, dropped) and text that goes out to the
-// clipboard.
+// Text that comes in from the user (typed, pasted, dropped, composed) and text that goes out
+// to the user as plain text (the clipboard, a drag, input methods, assistive technologies).
 namespace ui::qt {
 
-// LF, CR and CR LF each become CR LF; a character the page cannot hold, and a lone
-// surrogate, becomes '?'.
-std::string BytesFromInput(QStringView input, const text::CodePage& page);
+// The bridge's rules for the user's input, read in place.
+inline std::string BytesFromInput(QStringView input, const text::CodePage& page) {
+  return bridge::BytesFromInput(
+      std::u16string_view(input.utf16(), static_cast<std::size_t>(input.size())), page);
+}
 
-// The clipboard's form of the bytes: CR LF becomes LF, a byte that is no character of the
-// page becomes U+FFFD; every other character is itself.
-QString TextForClipboard(std::string_view bytes, const text::CodePage& page);
+// How a mark (a character drawn as a mark, see IsMarkCharacter, or a byte that is no
+// character of the page) reads in the plain text.
+enum class MarkText {
+  kItself,       // the character itself; an invalid byte, which has none, is U+FFFD
+  kReplacement,  // U+FFFD: a NUL would end the text for a screen reader, and a lone line feed
+                 // would break a line that is shown whole
+};
+
+// The plain text of `bytes` (which start at a character start): CR LF becomes LF, a mark
+// reads as `marks` says, every other character is itself, U+FEFF included. Every mode gives
+// each character the same number of units, which CharacterIndex counts.
+QString PlainText(std::string_view bytes, const text::CodePage& page, MarkText marks);
 
 }  // namespace ui::qt

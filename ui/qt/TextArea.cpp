@@ -122,7 +122,7 @@ void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbu
   if (readOnly_) return;
   QString removed;
   const bool tell = sink_->Listening() && count <= kMostEventBytes;
-  if (tell) removed = CharacterIndex::Text(buffer_.Read(from, count), page_);
+  if (tell) removed = PlainText(buffer_.Read(from, count), page_, MarkText::kReplacement);
   if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = document_.Replace(from, count, bytes, kind);
   if (!textbuf::TextDocument::IsChange(change)) return;
@@ -141,7 +141,8 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
     const auto position = static_cast<int>(characters_.CharacterOf(change.at));
     const bool small = change.inserted <= kMostEventBytes;
     const QString inserted =
-        small ? CharacterIndex::Text(buffer_.Read(change.at, change.inserted), page_) : QString();
+        small ? PlainText(buffer_.Read(change.at, change.inserted), page_, MarkText::kReplacement)
+              : QString();
     if (removed != nullptr && small) {
       if (!removed->isEmpty()) {
         QAccessibleTextRemoveEvent event(this, position, *removed);

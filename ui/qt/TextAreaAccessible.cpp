@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "InputText.h"
 #include "TextLines.h"
 
 namespace ui::qt {
@@ -48,7 +49,7 @@ QAccessible::State TextAreaAccessible::state() const {
 
 QString TextAreaAccessible::text(QAccessible::Text type) const {
   if (type == QAccessible::Value && Area()->Size() <= kMostValueBytes)
-    return CharacterIndex::Text(Area()->Text(), text::SystemCodePage());
+    return PlainText(Area()->Text(), text::SystemCodePage(), MarkText::kReplacement);
   return QAccessibleWidget::text(type);
 }
 
@@ -89,7 +90,8 @@ void TextAreaAccessible::setCursorPosition(int position) {
 QString TextAreaAccessible::text(int startOffset, int endOffset) const {
   const Offset from = ByteOf(startOffset);
   const Offset to = ByteOf(std::max(startOffset, endOffset));
-  return CharacterIndex::Text(Area()->Buffer().Read(from, to - from), text::SystemCodePage());
+  return PlainText(Area()->Buffer().Read(from, to - from), text::SystemCodePage(),
+                   MarkText::kReplacement);
 }
 
 QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -141,7 +143,7 @@ QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
   }
   *startOffset = OffsetOf(from);
   *endOffset = OffsetOf(to);
-  return CharacterIndex::Text(buffer.Read(from, to - from), text::SystemCodePage());
+  return PlainText(buffer.Read(from, to - from), text::SystemCodePage(), MarkText::kReplacement);
 }
 
 QString TextAreaAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,

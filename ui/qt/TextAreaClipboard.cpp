@@ -23,7 +23,8 @@ QVariant ClipboardText::retrieveData(const QString& mime, QMetaType type) const 
   try {
     std::string selected;
     if (live_ && area_) selected = area_->PrimaryBytes();
-    const QString text = TextForClipboard(live_ ? selected : bytes_, text::SystemCodePage());
+    const QString text =
+        PlainText(live_ ? selected : bytes_, text::SystemCodePage(), MarkText::kItself);
     if (type.id() == QMetaType::QByteArray) return text.toUtf8();
     return text;
   } catch (const std::exception&) {

@@ -132,7 +132,7 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
       const Offset from = std::min(caret_, anchor_);
       const Offset count =
           std::min(std::max(caret_, anchor_) - from, kMostSelectionForInputMethods);
-      return TextForClipboard(buffer_.Read(from, count), page_);
+      return PlainText(buffer_.Read(from, count), page_, MarkText::kItself);
     }
     default:
       return QAbstractScrollArea::inputMethodQuery(query);

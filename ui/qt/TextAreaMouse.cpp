@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ClipboardText.h"
+#include "InputText.h"
 #include "TextArea.h"
 #include "TextLines.h"
 
@@ -173,7 +174,7 @@ void TextArea::MoveText(Offset from, Offset count, Offset to) {
   const Offset high = std::max(from + count, to);
   QString removed;
   const bool tell = sink_->Listening() && high - low <= kMostEventBytes;
-  if (tell) removed = CharacterIndex::Text(buffer_.Read(low, high - low), page_);
+  if (tell) removed = PlainText(buffer_.Read(low, high - low), page_, MarkText::kReplacement);
   if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = document_.Move(from, count, to);
   if (!textbuf::TextDocument::IsChange(change)) return;

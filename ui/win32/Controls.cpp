@@ -150,34 +150,14 @@ void RecreateMemo(TMemo& memo) {
   DestroyWindow(old);
 }
 
-// The bridge's display text has a block separator for each line break; the edit window
-// breaks lines at CR LF.
+// The bridge's display text breaks lines at CR LF, as the edit window does.
 std::wstring ToWindow(std::string_view bytes) {
   const std::u16string display = bridge::ToDisplay(bytes);
-  std::wstring shown;
-  shown.reserve(display.size() + display.size() / 16);
-  for (char16_t unit : display) {
-    if (unit == bridge::kBlockSeparator) {
-      shown.append(L"\r\n");
-    } else {
-      shown.push_back(static_cast<wchar_t>(unit));
-    }
-  }
-  return shown;
+  return std::wstring(display.begin(), display.end());
 }
 
 std::string FromWindow(const std::wstring& shown) {
-  std::u16string display;
-  display.reserve(shown.size());
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (shown[i] == L'\r' && i + 1 < shown.size() && shown[i + 1] == L'\n') {
-      display.push_back(bridge::kBlockSeparator);
-      ++i;
-    } else {
-      display.push_back(static_cast<char16_t>(shown[i]));
-    }
-  }
-  return bridge::FromDisplay(display);
+  return bridge::FromDisplay(std::u16string(shown.begin(), shown.end()));
 }
 
 }  // namespace

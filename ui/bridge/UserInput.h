@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text/CodePage.h"
+
+// How text from the user (typed, pasted, dropped, composed) becomes the configuration's bytes,
+// for every back end's text controls.
+namespace bridge {
+
+// Appends `input` to `out` in `page`: LF, CR and CR LF each become CR LF; every other
+// character is encoded through the page (U+2028 and U+2029 too: a file may hold them, and a
+// copy must paste back the same); a character the page lacks, and a lone surrogate, becomes
+// '?'.
+void BytesFromInput(std::u16string_view input, const text::CodePage& page, std::string& out);
+
+inline std::string BytesFromInput(std::u16string_view input, const text::CodePage& page) {
+  std::string bytes;
+  BytesFromInput(input, page, bytes);
+  return bytes;
+}
+
+}  // namespace bridge
