@@ -19,6 +19,7 @@
 #include <limits>
 #include <optional>
 
+#include "AccessibleEdit.h"
 #include "InputText.h"
 #include "TextAreaAccessible.h"
 #include "TextLines.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr int kMargin = 4;
 // The vertical scroll bar maps the text's bytes onto this many steps at most.
 constexpr int kScrollSteps = 1 << 20;
-// Edits larger than this tell assistive technologies that the text changed, not what.
-constexpr Offset kMostEventBytes = 65536;
 // How often the view scrolls while a drag holds the pointer outside it.
 constexpr int kAutoScrollMilliseconds = 50;
 // The last selection that the primary selection keeps handing out when a new text replaces
@@ -381,16 +380,17 @@ void TextArea::MoveCaret(Offset to, bool extend) {
 
 void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind) {
   if (readOnly_) return;
-  QString removed;
-  const bool tell = sink_->Listening() && count <= kMostEventBytes;
-  if (tell) removed = CharacterIndex::Text(buffer_.Read(from, count), page_);
+  std::vector<textbuf::Piece> removed;
+  const bool tell = sink_->Listening();
+  if (tell) removed = buffer_.PiecesOf(from, count);
   if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Replace(from, count, bytes, kind);
   if (change.removed == 0 && change.inserted == 0) return;
   Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }
 
-void TextArea::Changed(const textbuf::Change& change, Offset caret, const QString* removed) {
+void TextArea::Changed(const textbuf::Change& change, Offset caret,
+                       const std::vector<textbuf::Piece>* removed) {
   try {
     cache_.Edited(change);
     characters_.Edited(change);
@@ -419,23 +419,7 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
   RestartBlink();
   EnsureCaretVisible();
   if (sink_->Listening()) {
-    const auto position = static_cast<int>(characters_.CharacterOf(change.at));
-    const bool small = change.inserted <= kMostEventBytes;
-    const QString inserted =
-        small ? CharacterIndex::Text(buffer_.Read(change.at, change.inserted), page_) : QString();
-    if (removed != nullptr && small) {
-      if (!removed->isEmpty()) {
-        QAccessibleTextRemoveEvent event(this, position, *removed);
-        sink_->Send(event);
-      }
-      if (!inserted.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, position, inserted);
-        sink_->Send(event);
-      }
-    } else {
-      QAccessibleTextUpdateEvent event(this, position, QString(), inserted);
-      sink_->Send(event);
-    }
+    if (removed != nullptr) TellEdit(this, *sink_, buffer_, characters_, page_, change, *removed);
     TellCaret();
   }
   emit changed();
@@ -467,17 +451,25 @@ void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
 void TextArea::Undo() {
   if (readOnly_) return;
   if (HasSelection()) KeepLastSelection();
+  const textbuf::Change next = buffer_.NextUndo();
+  std::vector<textbuf::Piece> removed;
+  const bool tell = sink_->Listening();
+  if (tell) removed = buffer_.PiecesOf(next.at, next.removed);
   const textbuf::Change change = buffer_.Undo();
   if (change.removed != 0 || change.inserted != 0)
-    Changed(change, change.at + change.inserted, nullptr);
+    Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }
 
 void TextArea::Redo() {
   if (readOnly_) return;
   if (HasSelection()) KeepLastSelection();
+  const textbuf::Change next = buffer_.NextRedo();
+  std::vector<textbuf::Piece> removed;
+  const bool tell = sink_->Listening();
+  if (tell) removed = buffer_.PiecesOf(next.at, next.removed);
   const textbuf::Change change = buffer_.Redo();
   if (change.removed != 0 || change.inserted != 0)
-    Changed(change, change.at + change.inserted, nullptr);
+    Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }
 
 void TextArea::Copy() const {
@@ -1047,9 +1039,9 @@ void TextArea::MoveText(Offset from, Offset count, Offset to) {
   if (readOnly_) return;
   const Offset low = std::min(from, to);
   const Offset high = std::max(from + count, to);
-  QString removed;
-  const bool tell = sink_->Listening() && high - low <= kMostEventBytes;
-  if (tell) removed = CharacterIndex::Text(buffer_.Read(low, high - low), page_);
+  std::vector<textbuf::Piece> removed;
+  const bool tell = sink_->Listening();
+  if (tell) removed = buffer_.PiecesOf(low, high - low);
   if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = buffer_.Move(from, count, to);
   if (change.removed == 0 && change.inserted == 0) return;

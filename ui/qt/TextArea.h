@@ -197,8 +197,9 @@ class TextArea : public QAbstractScrollArea {
 
   void MoveCaret(Offset to, bool extend);
   void Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind);
-  // `removed` is the text the change took out, when it is known.
-  void Changed(const textbuf::Change& change, Offset caret, const QString* removed);
+  // `removed` holds the bytes the change took out, while assistive technologies listen.
+  void Changed(const textbuf::Change& change, Offset caret,
+               const std::vector<textbuf::Piece>* removed);
   void TellCaret();
   bool HandleKey(QKeyEvent* event);
   bool IsEditKey(QKeyEvent* event) const;
