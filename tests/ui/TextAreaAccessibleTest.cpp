@@ -259,6 +259,17 @@ class TextAreaAccessibleTest : public QObject {
                     thumb,
                     {"remove 0 " + r + r + r + "x" + r, "insert 0 " + thumb},
                     {}};
+    // The span read around the edit starts and ends among bytes that are marks on their own.
+    const std::string marks(10, '\x80');
+    QTest::newRow("far from the text's ends, among stray continuation bytes")
+        << EditCase{marks + "\xF0\x9F\x91x\x8D" + marks,
+                    14,
+                    14,
+                    Act::kBackspace,
+                    marks + "\xF0\x9F\x91\x8D" + marks,
+                    QString(10, r[0]) + thumb + QString(10, r[0]),
+                    {"remove 10 " + r + r + r + "x" + r, "insert 10 " + thumb},
+                    {}};
     QTest::newRow("a lone CR and a lone LF join into a line break") << EditCase{
         "a\rX\nb", 2, 2, Act::kDelete, "a\r\nb", "a\nb", {"remove 1 " + r + "X" + r, "insert 1 \n"},
         {}};
