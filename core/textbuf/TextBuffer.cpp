@@ -94,24 +94,37 @@ Change TextBuffer::Move(Offset from, Offset count, Offset to) {
   return {low, high - low, high - low};
 }
 
+Change TextBuffer::NextUndo() const {
+  if (!CanUndo()) return {};
+  const Step& step = steps_[done_ - 1];
+  return {step.at, step.inserted, PieceTable::LengthOf(step.removed)};
+}
+
+Change TextBuffer::NextRedo() const {
+  if (!CanRedo()) return {};
+  const Step& step = steps_[done_];
+  return {step.at, PieceTable::LengthOf(step.removed), step.inserted};
+}
+
 Change TextBuffer::Undo() {
   joinable_ = false;
   if (!CanUndo()) return {};
+  const Change change = NextUndo();
   Step& step = steps_[--done_];
   step.insertedPieces = table_.Remove(step.at, step.inserted);
   table_.Put(step.at, step.removed);
-  return {step.at, step.inserted, PieceTable::LengthOf(step.removed)};
+  return change;
 }
 
 Change TextBuffer::Redo() {
   joinable_ = false;
   if (!CanRedo()) return {};
+  const Change change = NextRedo();
   Step& step = steps_[done_++];
-  const Offset removed = PieceTable::LengthOf(step.removed);
-  table_.Remove(step.at, removed);
+  table_.Remove(step.at, change.removed);
   table_.Put(step.at, step.insertedPieces);
   step.insertedPieces.clear();
-  return {step.at, removed, step.inserted};
+  return change;
 }
 
 std::size_t TextBuffer::HistoryBytes() const {

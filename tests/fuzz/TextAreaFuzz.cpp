@@ -3,7 +3,8 @@
 // clipboard, undo and redo, input methods, clicks, drags, the wheel, drops, resizes, word
 // wrap, font sizes, a screen reader's moves and edits, new texts with invalid bytes and long
 // lines). After every action the bytes are checked against a model, and what the widget
-// keeps besides them against a fresh computation.
+// keeps besides them against a fresh computation; the accessibility events, applied to a copy
+// of the accessible text as a screen reader keeps one, must give the text as it now reads.
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -98,6 +99,60 @@ const Qt::KeyboardModifiers kModifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Q
                                             Qt::ControlModifier | Qt::ShiftModifier,
                                             Qt::AltModifier};
 
+// Keeps a copy of the accessible text up to date from the events alone, as a screen reader
+// does, and the caret and selection they told; a removal must name the text that was there.
+class Listener : public ui::qt::AccessibilitySink {
+ public:
+  QString text;
+  int caret = -1;  // the last caret told; -1 when none was told since it was last reset
+  int selectionStart = -1;
+  int selectionEnd = -1;
+
+  bool Listening() const override { return true; }
+  void Send(QAccessibleEvent& event) override {
+    switch (event.type()) {
+      case QAccessible::TextInserted: {
+        auto& e = static_cast<QAccessibleTextInsertEvent&>(event);
+        Replace(e.changePosition(), {}, e.textInserted());
+        break;
+      }
+      case QAccessible::TextRemoved: {
+        auto& e = static_cast<QAccessibleTextRemoveEvent&>(event);
+        Replace(e.changePosition(), e.textRemoved(), {});
+        break;
+      }
+      case QAccessible::TextUpdated: {
+        auto& e = static_cast<QAccessibleTextUpdateEvent&>(event);
+        Replace(e.changePosition(), e.textRemoved(), e.textInserted());
+        break;
+      }
+      case QAccessible::TextSelectionChanged: {
+        auto& e = static_cast<QAccessibleTextSelectionEvent&>(event);
+        selectionStart = e.selectionStart();
+        selectionEnd = e.selectionEnd();
+        caret = e.cursorPosition();
+        break;
+      }
+      case QAccessible::TextCaretMoved:
+        caret = static_cast<QAccessibleTextCursorEvent&>(event).cursorPosition();
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  void Replace(int at, const QString& removed, const QString& inserted) {
+    Expect(at >= 0 && at + removed.size() <= text.size(), "accessible event position",
+           std::to_string(at) + " " + std::to_string(removed.size()) + " of " +
+               std::to_string(text.size()));
+    Expect(QStringView(text).mid(at, removed.size()) == removed, "accessible removed text",
+           "at " + std::to_string(at) + ": " + removed.toStdString() + " told, " +
+               text.mid(at, removed.size()).toStdString() + " there");
+    text.replace(at, removed.size(), inserted);
+  }
+};
+
 class Driver {
  public:
   Driver() {
@@ -110,6 +165,9 @@ class Driver {
     area_->setFocus();
     QObject::connect(area_, &TextArea::changed, area_, [this] { ++changes_; });
     area_->SetFailureReport([](const std::exception& failure) { Fail("failure", failure.what()); });
+    auto listener = std::make_unique<Listener>();
+    listener_ = listener.get();
+    area_->SetAccessibilitySink(std::move(listener));
   }
 
   void Run(Reader& in) {
@@ -125,6 +183,7 @@ class Driver {
     }
     // Undone to the start, the first text; redone to the end, the last.
     const std::string last = model_;
+    listener_->caret = listener_->selectionStart = listener_->selectionEnd = -1;
     int undone = 0;
     for (; area_->Buffer().CanUndo(); ++undone) area_->Undo();
     Expect(area_->Text() == first_, "undo to the start");
@@ -165,6 +224,8 @@ class Driver {
         break;
     }
     area_->SetText(std::string(text));
+    // A new text is told as all changed, without its texts: the copy starts afresh.
+    listener_->text = ui::qt::PlainText(text, text::Utf8(), ui::qt::MarkText::kReplacement);
     model_ = std::move(text);
     first_ = model_;
     changes_ = 0;
@@ -200,6 +261,7 @@ class Driver {
     edited_ = false;
     const bool selected = area_->HasSelection();
     changes_ = 0;
+    listener_->caret = listener_->selectionStart = listener_->selectionEnd = -1;
     bool modelled = true;  // the model knows the new bytes
     // An edit of a run [from, to) of the old text somewhere, checked after it.
     bool someErase = false;
@@ -421,11 +483,33 @@ class Driver {
     Expect(area_->Characters().Count() == all.size(), "character count",
            std::to_string(area_->Characters().Count()) + " " + std::to_string(all.size()));
     const Offset caret = area_->Caret();
-    Expect(area_->Characters().CharacterOf(caret) ==
-               ui::qt::PlainText(std::string_view(model_).substr(0, std::size_t(caret)), page,
-                                 ui::qt::MarkText::kReplacement)
-                   .size(),
-           "character of the caret");
+    const auto characterOf = [&](Offset at) {
+      return ui::qt::PlainText(std::string_view(model_).substr(0, std::size_t(at)), page,
+                               ui::qt::MarkText::kReplacement)
+          .size();
+    };
+    Expect(area_->Characters().CharacterOf(caret) == characterOf(caret), "character of the caret");
+    // What the events told: the text as it reads now, and the caret and selection where they
+    // are, when they were told.
+    if (listener_->text != all) {
+      const auto head =
+          std::mismatch(all.begin(), all.end(), listener_->text.begin(), listener_->text.end());
+      const auto at = head.first - all.begin();
+      Fail("accessible events", "from " + std::to_string(at) + ": " + all.mid(at, 8).toStdString() +
+                                    " reads, " + listener_->text.mid(at, 8).toStdString() +
+                                    " told");
+    }
+    if (listener_->caret >= 0)
+      Expect(listener_->caret == characterOf(caret), "caret told",
+             std::to_string(listener_->caret) + " " + std::to_string(characterOf(caret)));
+    // An empty selection is told where it went, and may move with the caret after that.
+    const Offset from = std::min(caret, area_->Anchor());
+    const Offset to = std::max(caret, area_->Anchor());
+    if (listener_->selectionStart >= 0 &&
+        (from != to || listener_->selectionStart != listener_->selectionEnd))
+      Expect(listener_->selectionStart == characterOf(from) &&
+                 listener_->selectionEnd == characterOf(to),
+             "selection told");
     // The accessible text.
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area_);
     QAccessibleTextInterface* text = accessible->textInterface();
@@ -475,6 +559,7 @@ class Driver {
 
   std::unique_ptr<QWidget> window_;
   TextArea* area_ = nullptr;
+  Listener* listener_ = nullptr;  // owned by the area
   std::string model_;
   std::string first_;                         // the text the history starts from
   bool edited_ = false;                       // the last action changed the text

@@ -261,12 +261,22 @@ TEST(TextBufferTest, UndoStepsFollowWordsAndRunsOfDeletes) {
     for (const Key& key : c.keys) buffer.Replace(key.from, key.count, key.bytes, key.kind);
     const std::string edited = buffer.Text();
     ASSERT_EQ(buffer.UndoSteps(), c.undone.size()) << c.name;
+    // Each step tells beforehand what it will change.
+    const auto fields = [](const Change& change) {
+      return std::vector<Offset>{change.at, change.removed, change.inserted};
+    };
     for (const char* expected : c.undone) {
-      buffer.Undo();
+      const Change next = buffer.NextUndo();
+      EXPECT_EQ(fields(next), fields(buffer.Undo())) << c.name;
       EXPECT_EQ(buffer.Text(), expected) << c.name;
     }
     EXPECT_FALSE(buffer.CanUndo()) << c.name;
-    while (buffer.CanRedo()) buffer.Redo();
+    EXPECT_EQ(fields(buffer.NextUndo()), fields(Change{})) << c.name;
+    while (buffer.CanRedo()) {
+      const Change next = buffer.NextRedo();
+      EXPECT_EQ(fields(next), fields(buffer.Redo())) << c.name;
+    }
+    EXPECT_EQ(fields(buffer.NextRedo()), fields(Change{})) << c.name;
     EXPECT_EQ(buffer.Text(), edited) << c.name;
   }
 }

@@ -1,7 +1,10 @@
 // What screen readers get from the text area: the caret told with every selection step, the
-// line as shown when a line wraps, and marks read as characters of their own, so that a NUL
-// ends nothing.
+// line as shown when a line wraps, marks read as characters of their own, so that a NUL
+// ends nothing, and edits told so that a copy of the text kept from the events stays right.
 #include <QAccessible>
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -51,9 +54,62 @@ struct KeyCase {
 
 const QString kReplacement = QString(QChar(QChar::ReplacementCharacter));
 
+// Records the text events, and applies them to a copy of the accessible text as a screen
+// reader keeps one; a removal must name the text that is there.
+struct TextEvents : ui::qt::AccessibilitySink {
+  QString text;
+  QStringList log;
+  bool Listening() const override { return true; }
+  void Send(QAccessibleEvent& event) override {
+    int at = 0;
+    QString removed;
+    QString inserted;
+    if (event.type() == QAccessible::TextInserted) {
+      auto& e = static_cast<QAccessibleTextInsertEvent&>(event);
+      at = e.changePosition();
+      inserted = e.textInserted();
+      log << QString("insert %1 %2").arg(at).arg(inserted);
+    } else if (event.type() == QAccessible::TextRemoved) {
+      auto& e = static_cast<QAccessibleTextRemoveEvent&>(event);
+      at = e.changePosition();
+      removed = e.textRemoved();
+      log << QString("remove %1 %2").arg(at).arg(removed);
+    } else if (event.type() == QAccessible::TextUpdated) {
+      auto& e = static_cast<QAccessibleTextUpdateEvent&>(event);
+      at = e.changePosition();
+      removed = e.textRemoved();
+      inserted = e.textInserted();
+      log << QString("update %1 %2 %3").arg(at).arg(removed.size()).arg(inserted.size());
+    } else {
+      return;
+    }
+    if (at < 0 || at + removed.size() > text.size() || text.mid(at, removed.size()) != removed) {
+      log << "no such text there";
+      return;
+    }
+    text.replace(at, removed.size(), inserted);
+  }
+};
+
+// What an edit does with the selection from `anchor` to `caret` (bytes).
+// A move drags it to the end of the text.
+enum class Act { kDelete, kBackspace, kType, kUndoDelete, kMove };
+
+struct EditCase {
+  std::string text;
+  Offset anchor = 0;
+  Offset caret = 0;
+  Act act = Act::kDelete;
+  std::string edited;
+  QString reads;       // the accessible text after the edit
+  QStringList events;  // the text events, in characters
+  QString typed;       // for kType
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(KeyCase)
+Q_DECLARE_METATYPE(EditCase)
 
 class TextAreaAccessibleTest : public QObject {
   Q_OBJECT
@@ -65,6 +121,34 @@ class TextAreaAccessibleTest : public QObject {
   QAccessibleTextInterface* Text() const {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area);
     return accessible ? accessible->textInterface() : nullptr;
+  }
+
+  // The whole accessible text, as a screen reader reads it.
+  QString Reads() const { return Text()->text(0, Text()->characterCount()); }
+
+  // Drags the selection with the mouse and drops it after the end of the (last) line, as a
+  // move.
+  void DragSelectionToTheEnd() {
+    QWidget* view = area->viewport();
+    area->SetDragRunner([this, view](QDrag& drag, Qt::DropActions actions) {
+      const QPoint at(view->width() - 2, area->CharacterBox(area->Size()).center().y());
+      QDragEnterEvent enter(at, actions, drag.mimeData(), Qt::LeftButton, {});
+      QApplication::sendEvent(view, &enter);
+      QDropEvent drop(at, actions, drag.mimeData(), Qt::LeftButton, {});
+      drop.setDropAction(Qt::MoveAction);
+      QApplication::sendEvent(view, &drop);
+      return drop.dropAction();
+    });
+    // Pressed on the selection's last character: just right of a mark the hit test still
+    // lands before it.
+    const QPointF from = area->CharacterBox(std::max(area->Anchor(), area->Caret()) - 1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(view, &press);
+    const QPointF away = from + QPointF(0, QApplication::startDragDistance() + 1);
+    QMouseEvent move(QEvent::MouseMove, away, view->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                     {});
+    QApplication::sendEvent(view, &move);
   }
 
  private slots:
@@ -118,6 +202,172 @@ class TextAreaAccessibleTest : public QObject {
     events.clear();
     QTest::keyClick(area, c.key, c.modifiers);
     QCOMPARE(events, c.events);
+  }
+
+  // An edit can change how the bytes next to it read: they join into one character, or one
+  // comes apart. The events widen the span they tell to where the old and new text read alike
+  // again, so that applying them to the old accessible text gives the new one exactly.
+  void editsTellHowTheBytesAroundThemReadNow_data() {
+    QTest::addColumn<EditCase>("c");
+    const QString r = kReplacement;
+    const QString sharpS = QString::fromUtf8("\xC3\x9F");
+    const QString euro = QString::fromUtf8("\xE2\x82\xAC");
+    const QString thumb = QString::fromUtf8("\xF0\x9F\x91\x8D");
+    const QString e = QString::fromUtf8("\xC3\xA9");
+    QTest::newRow("Delete between a lead and its continuation joins them")
+        << EditCase{"\xC3(\x9F",
+                    1,
+                    1,
+                    Act::kDelete,
+                    "\xC3\x9F",
+                    sharpS,
+                    {"remove 0 " + r + "(" + r, "insert 0 " + sharpS},
+                    {}};
+    QTest::newRow("Backspace between a lead and its continuation joins them")
+        << EditCase{"\xC3(\x9F",
+                    2,
+                    2,
+                    Act::kBackspace,
+                    "\xC3\x9F",
+                    sharpS,
+                    {"remove 0 " + r + "(" + r, "insert 0 " + sharpS},
+                    {}};
+    QTest::newRow("a selection deleted joins its ends")
+        << EditCase{"\xC3(x)\x9F",
+                    1,
+                    4,
+                    Act::kDelete,
+                    "\xC3\x9F",
+                    sharpS,
+                    {"remove 0 " + r + "(x)" + r, "insert 0 " + sharpS},
+                    {}};
+    QTest::newRow("the last byte completes a three-byte character")
+        << EditCase{"a\xE2\x82X\xAC",
+                    3,
+                    3,
+                    Act::kDelete,
+                    "a\xE2\x82\xAC",
+                    "a" + euro,
+                    {"remove 1 " + r + r + "X" + r, "insert 1 " + euro},
+                    {}};
+    QTest::newRow("the last byte completes a pair of units")
+        << EditCase{"\xF0\x9F\x91x\x8D",
+                    4,
+                    4,
+                    Act::kBackspace,
+                    "\xF0\x9F\x91\x8D",
+                    thumb,
+                    {"remove 0 " + r + r + r + "x" + r, "insert 0 " + thumb},
+                    {}};
+    // The span read around the edit starts and ends among bytes that are marks on their own.
+    const std::string marks(10, '\x80');
+    QTest::newRow("far from the text's ends, among stray continuation bytes")
+        << EditCase{marks + "\xF0\x9F\x91x\x8D" + marks,
+                    14,
+                    14,
+                    Act::kBackspace,
+                    marks + "\xF0\x9F\x91\x8D" + marks,
+                    QString(10, r[0]) + thumb + QString(10, r[0]),
+                    {"remove 10 " + r + r + r + "x" + r, "insert 10 " + thumb},
+                    {}};
+    QTest::newRow("a lone CR and a lone LF join into a line break") << EditCase{
+        "a\rX\nb", 2, 2, Act::kDelete, "a\r\nb", "a\nb", {"remove 1 " + r + "X" + r, "insert 1 \n"},
+        {}};
+    QTest::newRow("undone, a character comes apart")
+        << EditCase{"\xC3(\x9F",
+                    1,
+                    1,
+                    Act::kUndoDelete,
+                    "\xC3(\x9F",
+                    r + "(" + r,
+                    {"remove 0 " + sharpS, "insert 0 " + r + "(" + r},
+                    {}};
+    QTest::newRow("undone, a line break comes apart")
+        << EditCase{"a\rX\nb",
+                    2,
+                    2,
+                    Act::kUndoDelete,
+                    "a\rX\nb",
+                    "a" + r + "X" + r + "b",
+                    {"remove 1 \n", "insert 1 " + r + "X" + r},
+                    {}};
+    QTest::newRow("a continuation moved after its lead joins it")
+        << EditCase{"\xAC\xE2\x82",
+                    0,
+                    1,
+                    Act::kMove,
+                    "\xE2\x82\xAC",
+                    euro,
+                    {"remove 0 " + r + r + r, "insert 0 " + euro},
+                    {}};
+    QTest::newRow("bytes moved away from between a lead and its continuation")
+        << EditCase{"\xC3xyz\x9F!",
+                    1,
+                    4,
+                    Act::kMove,
+                    "\xC3\x9F!xyz",
+                    sharpS + "!xyz",
+                    {"remove 0 " + r + "xyz" + r + "!", "insert 0 " + sharpS + "!xyz"},
+                    {}};
+    // A character typed reads on its own: the marks beside it stay as they were.
+    QTest::newRow("typing between marks") << EditCase{
+        "\xE2\x82", 1, 1, Act::kType, "\xE2\xC3\xA9\x82", r + e + r, {"insert 1 " + e}, e};
+  }
+  void editsTellHowTheBytesAroundThemReadNow() {
+    QFETCH(EditCase, c);
+    auto sink = std::make_unique<TextEvents>();
+    TextEvents& told = *sink;
+    area->SetAccessibilitySink(std::move(sink));
+    area->SetText(c.text);
+    area->SetSelection(c.anchor, c.caret);
+    if (c.act == Act::kUndoDelete) QTest::keyClick(area, Qt::Key_Delete);
+    told.text = Reads();
+    told.log.clear();
+    switch (c.act) {
+      case Act::kDelete:
+        QTest::keyClick(area, Qt::Key_Delete);
+        break;
+      case Act::kBackspace:
+        QTest::keyClick(area, Qt::Key_Backspace);
+        break;
+      case Act::kType:
+        QTest::sendKeyEvent(QTest::Click, area, Qt::Key_unknown, c.typed, Qt::NoModifier);
+        break;
+      case Act::kUndoDelete:
+        QTest::keyClick(area, Qt::Key_Z, kCtrl);
+        break;
+      case Act::kMove:
+        DragSelectionToTheEnd();
+        break;
+    }
+    QCOMPARE(area->Text(), c.edited);
+    QCOMPARE(Reads(), c.reads);
+    QCOMPARE(told.log, c.events);
+    QCOMPARE(told.text, c.reads);
+  }
+
+  // An edit of more than 64 KiB is told as one update, which rebuilds the text as well: the
+  // marks at its ends join into one character, and come apart again when it is undone.
+  void aLargeEditIsOneUpdate() {
+    auto sink = std::make_unique<TextEvents>();
+    TextEvents& told = *sink;
+    area->SetAccessibilitySink(std::move(sink));
+    const std::string parens(70000, '(');
+    area->SetText("a\xC3" + parens + "\x9F");
+    const QString before = Reads();
+    told.text = before;
+    told.log.clear();
+    area->SetSelection(2, 70002);
+    QTest::keyClick(area, Qt::Key_Delete);
+    const QString sharpS = QString::fromUtf8("a\xC3\x9F");
+    QCOMPARE(Reads(), sharpS);
+    QCOMPARE(told.log, QStringList{"update 1 70002 1"});
+    QCOMPARE(told.text, sharpS);
+    told.log.clear();
+    QTest::keyClick(area, Qt::Key_Z, kCtrl);
+    QCOMPARE(Reads(), before);
+    QCOMPARE(told.log, QStringList{"update 1 1 70002"});
+    QCOMPARE(told.text, before);
   }
 
   // LINE gives the line as shown: each wrapped line of a long line on its own, the last with

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "AccessibleEdit.h"
 #include "InputText.h"
 #include "TextAreaAccessible.h"
 #include "TextLines.h"
@@ -120,16 +121,17 @@ void TextArea::MoveCaret(Offset to, bool extend) {
 
 void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind) {
   if (readOnly_) return;
-  QString removed;
-  const bool tell = sink_->Listening() && count <= kMostEventBytes;
-  if (tell) removed = PlainText(buffer_.Read(from, count), page_, MarkText::kReplacement);
+  std::vector<textbuf::Piece> removed;
+  const bool tell = sink_->Listening();
+  if (tell) removed = buffer_.PiecesOf(from, count);
   if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = document_.Replace(from, count, bytes, kind);
   if (!textbuf::TextDocument::IsChange(change)) return;
   Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }
 
-void TextArea::Changed(const textbuf::Change& change, Offset caret, const QString* removed) {
+void TextArea::Changed(const textbuf::Change& change, Offset caret,
+                       const std::vector<textbuf::Piece>* removed) {
   // The document has told the lines and the character index already. The edit may have joined the
   // bytes around it into one character.
   caret_ = anchor_ = StopAtOrBefore(caret);
@@ -138,24 +140,7 @@ void TextArea::Changed(const textbuf::Change& change, Offset caret, const QStrin
   RestartBlink();
   EnsureCaretVisible();
   if (sink_->Listening()) {
-    const auto position = static_cast<int>(characters_.CharacterOf(change.at));
-    const bool small = change.inserted <= kMostEventBytes;
-    const QString inserted =
-        small ? PlainText(buffer_.Read(change.at, change.inserted), page_, MarkText::kReplacement)
-              : QString();
-    if (removed != nullptr && small) {
-      if (!removed->isEmpty()) {
-        QAccessibleTextRemoveEvent event(this, position, *removed);
-        sink_->Send(event);
-      }
-      if (!inserted.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, position, inserted);
-        sink_->Send(event);
-      }
-    } else {
-      QAccessibleTextUpdateEvent event(this, position, QString(), inserted);
-      sink_->Send(event);
-    }
+    if (removed != nullptr) TellEdit(this, *sink_, buffer_, characters_, page_, change, *removed);
     TellCaret();
   }
   emit changed();
@@ -187,17 +172,25 @@ void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
 void TextArea::Undo() {
   if (readOnly_) return;
   if (HasSelection()) KeepLastSelection();
+  const textbuf::Change next = buffer_.NextUndo();
+  std::vector<textbuf::Piece> removed;
+  const bool tell = sink_->Listening();
+  if (tell) removed = buffer_.PiecesOf(next.at, next.removed);
   const textbuf::Change change = document_.Undo();
   if (textbuf::TextDocument::IsChange(change))
-    Changed(change, change.at + change.inserted, nullptr);
+    Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }
 
 void TextArea::Redo() {
   if (readOnly_) return;
   if (HasSelection()) KeepLastSelection();
+  const textbuf::Change next = buffer_.NextRedo();
+  std::vector<textbuf::Piece> removed;
+  const bool tell = sink_->Listening();
+  if (tell) removed = buffer_.PiecesOf(next.at, next.removed);
   const textbuf::Change change = document_.Redo();
   if (textbuf::TextDocument::IsChange(change))
-    Changed(change, change.at + change.inserted, nullptr);
+    Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }
 
 void TextArea::DeleteSelection() {

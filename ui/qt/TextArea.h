@@ -199,8 +199,9 @@ class TextArea : public QAbstractScrollArea {
 
   void MoveCaret(Offset to, bool extend);
   void Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind);
-  // `removed` is the text the change took out, when it is known.
-  void Changed(const textbuf::Change& change, Offset caret, const QString* removed);
+  // `removed` holds the bytes the change took out, while assistive technologies listen.
+  void Changed(const textbuf::Change& change, Offset caret,
+               const std::vector<textbuf::Piece>* removed);
   void TellCaret();
   // The keys the text area acts on: one table (TextAreaKeys.cpp) that both read.
   struct KeyCommand;
@@ -235,8 +236,6 @@ class TextArea : public QAbstractScrollArea {
 
   // Room between the frame and the text, as other text fields keep.
   static constexpr int kMargin = 4;
-  // Edits larger than this tell assistive technologies that the text changed, not what.
-  static constexpr Offset kMostEventBytes = 65536;
 
   const text::CodePage& page_;
   // Every change of the text goes through the document, which tells the lines and the

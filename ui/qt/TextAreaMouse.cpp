@@ -172,9 +172,9 @@ void TextArea::MoveText(Offset from, Offset count, Offset to) {
   if (readOnly_) return;
   const Offset low = std::min(from, to);
   const Offset high = std::max(from + count, to);
-  QString removed;
-  const bool tell = sink_->Listening() && high - low <= kMostEventBytes;
-  if (tell) removed = PlainText(buffer_.Read(low, high - low), page_, MarkText::kReplacement);
+  std::vector<textbuf::Piece> removed;
+  const bool tell = sink_->Listening();
+  if (tell) removed = buffer_.PiecesOf(low, high - low);
   if (HasSelection()) KeepLastSelection();
   const textbuf::Change change = document_.Move(from, count, to);
   if (!textbuf::TextDocument::IsChange(change)) return;

@@ -71,6 +71,10 @@ class TextBuffer {
   // Undoes or redoes one step and tells what changed; an empty change when there is none.
   Change Undo();
   Change Redo();
+  // What the next Undo or Redo would change, without changing anything: the bytes it would
+  // take out can be read first.
+  Change NextUndo() const;
+  Change NextRedo() const;
   // How many steps can be undone: one more after an edit that did not join the last step.
   std::size_t UndoSteps() const { return done_; }
 

@@ -1,0 +1,114 @@
+#include "AccessibleEdit.h"
+
+#include <QAccessible>
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "CharacterIndex.h"
+#include "InputText.h"
+#include "TextArea.h"
+#include "TextLines.h"
+
+namespace ui::qt {
+
+namespace {
+
+// Edits larger than this are told as one update rather than a removal and an insertion.
+constexpr Offset kMostEventBytes = 65536;
+
+// How the character that starts at `at` reads: its length, and whether it is a mark.
+struct Reading {
+  std::size_t length;
+  bool mark;
+  bool operator==(const Reading&) const = default;
+};
+
+Reading ReadAt(std::string_view bytes, std::size_t at, const text::CodePage& page) {
+  if (bytes.substr(at, 2) == "\r\n") return {2, false};
+  const text::CodePage::Decoded decoded = page.Decode(bytes.substr(at));
+  return decoded.length == 0 ? Reading{1, true} : Reading{decoded.length, false};
+}
+
+// Where characters start at or after `from` in `bytes` (read from `start`, a character
+// start), as distances from `from`, up to the end of the bytes, which counts as one.
+std::vector<std::size_t> StartsFrom(std::string_view bytes, std::size_t start, std::size_t from,
+                                    const text::CodePage& page) {
+  std::vector<std::size_t> starts;
+  std::size_t at = start;
+  while (at < bytes.size()) {
+    if (at >= from) starts.push_back(at - from);
+    at += ReadAt(bytes, at, page).length;
+  }
+  starts.push_back(bytes.size() - from);
+  return starts;
+}
+
+}  // namespace
+
+AccessibleChange ReadEdit(std::string_view before, std::string_view after, Offset at,
+                          Offset removed, Offset inserted, const text::CodePage& page) {
+  // The characters before the edit that read alike in both, ending before it.
+  const auto edit = static_cast<std::size_t>(at);
+  std::size_t from = 0;
+  while (from < edit) {
+    const Reading old = ReadAt(before, from, page);
+    if (old != ReadAt(after, from, page) || from + old.length > edit) break;
+    from += old.length;
+  }
+  // After the edit the bytes are the same: the first place past it where a character starts
+  // in both reads alike from there on.
+  const auto oldEnd = static_cast<std::size_t>(at + removed);
+  const auto newEnd = static_cast<std::size_t>(at + inserted);
+  const std::vector<std::size_t> olds = StartsFrom(before, from, oldEnd, page);
+  const std::vector<std::size_t> news = StartsFrom(after, from, newEnd, page);
+  std::size_t past = olds.back();
+  for (const std::size_t start : olds) {
+    if (std::binary_search(news.begin(), news.end(), start)) {
+      past = start;
+      break;
+    }
+  }
+  return {static_cast<Offset>(from),
+          PlainText(before.substr(from, oldEnd + past - from), page, MarkText::kReplacement),
+          PlainText(after.substr(from, newEnd + past - from), page, MarkText::kReplacement)};
+}
+
+void TellEdit(QObject* area, AccessibilitySink& sink, const textbuf::TextBuffer& text,
+              CharacterIndex& characters, const text::CodePage& page, const textbuf::Change& change,
+              const std::vector<textbuf::Piece>& removed) {
+  try {
+    // The span from a character start a margin before the edit to a margin past it, after the
+    // edit and, with the bytes it took out, before it.
+    const Offset start = change.at <= kAccessibleEditMargin
+                             ? 0
+                             : CharacterStartAtOrAfter(text, change.at - kAccessibleEditMargin);
+    const Offset end = std::min(text.Size(), change.at + change.inserted + kAccessibleEditMargin);
+    const std::string after = text.Read(start, end - start);
+    std::string before = after.substr(0, static_cast<std::size_t>(change.at - start));
+    before += text.Read(removed);
+    before.append(after, static_cast<std::size_t>(change.at + change.inserted - start));
+    const AccessibleChange told =
+        ReadEdit(before, after, change.at - start, change.removed, change.inserted, page);
+    const auto position = static_cast<int>(characters.CharacterOf(start + told.from));
+    if (change.removed > kMostEventBytes || change.inserted > kMostEventBytes) {
+      QAccessibleTextUpdateEvent event(area, position, told.removed, told.inserted);
+      sink.Send(event);
+      return;
+    }
+    if (!told.removed.isEmpty()) {
+      QAccessibleTextRemoveEvent event(area, position, told.removed);
+      sink.Send(event);
+    }
+    if (!told.inserted.isEmpty()) {
+      QAccessibleTextInsertEvent event(area, position, told.inserted);
+      sink.Send(event);
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for the texts: the text is told as changed, what it reads left to be asked.
+    QAccessibleTextUpdateEvent event(area, 0, QString(), QString());
+    sink.Send(event);
+  }
+}
+
+}  // namespace ui::qt
