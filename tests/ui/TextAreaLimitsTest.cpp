@@ -150,6 +150,41 @@ class TextAreaLimitsTest : public QObject {
     QCOMPARE(area->Caret(), undone);
   }
 
+  // A click on a mark's box, or beside it, puts the caret at the nearer side of the mark: the
+  // isolate that keeps its digits together has no width of its own.
+  void clicksOnAMarkLandOnItsNearerSide_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Offset>("mark");   // the mark's first byte
+    QTest::addColumn<Offset>("after");  // and the byte after it
+    QTest::newRow("an invalid byte") << QByteArray("\xC3xyz") << Offset(0) << Offset(1);
+    QTest::newRow("a control, between letters") << QByteArray(
+                                                       "a\x01"
+                                                       "bc")
+                                                << Offset(1) << Offset(2);
+    QTest::newRow("a line separator") << QByteArray("ab\xE2\x80\xA8z") << Offset(2) << Offset(5);
+  }
+  void clicksOnAMarkLandOnItsNearerSide() {
+    QFETCH(QByteArray, text);
+    QFETCH(Offset, mark);
+    QFETCH(Offset, after);
+    area->SetText(Bytes(text));
+    const QRect box = area->CharacterBox(mark);
+    QVERIFY(box.width() > 8);
+    const int y = box.center().y();
+    const struct {
+      int x;
+      Offset caret;
+    } clicks[] = {{box.left() + 1, mark},
+                  {box.left() + box.width() / 4, mark},
+                  {box.right() - box.width() / 4, after},
+                  {box.right() + 1, after},
+                  {box.right() + 2, after}};
+    for (const auto& click : clicks) {
+      QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(click.x, y));
+      QCOMPARE(area->Caret(), click.caret);
+    }
+  }
+
   // Memory running short in an edit, at each way text comes in: nothing changes, the report
   // says why, and the widget goes on working.
   void memoryShortChangesNothing_data() {

@@ -1,6 +1,7 @@
 // Positions in the text area: caret stops, characters, words and wrapped lines around a
 // position, and the position under a point.
 #include <algorithm>
+#include <cmath>
 
 #include "TextArea.h"
 #include "TextLines.h"
@@ -11,7 +12,16 @@ Offset TextArea::HitInVisual(const Visual& v, qreal x) const {
   const LaidOutLine& line = lines_.Block(v.line);
   const QTextLine sub = line.layout.lineAt(v.sub);
   const int index = line.FromLayout(sub.xToCursor(x, QTextLine::CursorBetweenCharacters));
-  int byte = line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
+  int byte = line.text.ByteOfIndex(index);
+  if (byte < line.text.ByteCount() && line.text.IndexOfByte(byte) != index) {
+    // Inside what a mark draws, whose isolate has no width of its own: the nearer side.
+    const int next = line.text.NextChar(byte);
+    auto xOf = [&](int at) {
+      return sub.cursorToX(line.ToLayout(line.text.IndexOfByte(at), false));
+    };
+    if (std::abs(x - xOf(next)) < std::abs(x - xOf(byte))) byte = next;
+  }
+  byte = line.text.StopAtOrBefore(byte);
   // The end of a wrapped line is the start of the next: stay on this one.
   const bool continues = v.sub + 1 < line.layout.lineCount() || !(line.hasBreak || line.last);
   if (continues && byte > 0 &&
