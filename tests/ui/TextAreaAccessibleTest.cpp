@@ -13,6 +13,7 @@
 
 #include "TestTimes.h"
 #include "TextArea.h"
+#include "TextAreaFixture.h"
 
 using ui::qt::TextArea;
 using Offset = textbuf::Offset;
@@ -111,11 +112,9 @@ struct EditCase {
 Q_DECLARE_METATYPE(KeyCase)
 Q_DECLARE_METATYPE(EditCase)
 
-class TextAreaAccessibleTest : public QObject {
+class TextAreaAccessibleTest : public TextAreaFixture {
   Q_OBJECT
 
-  std::unique_ptr<QWidget> window;
-  TextArea* area = nullptr;
   std::vector<QString> events;
 
   QAccessibleTextInterface* Text() const {
@@ -139,8 +138,7 @@ class TextAreaAccessibleTest : public QObject {
       QApplication::sendEvent(view, &drop);
       return drop.dropAction();
     });
-    // Pressed on the selection's last character: just right of a mark the hit test still
-    // lands before it.
+    // Pressed on the selection's last character.
     const QPointF from = area->CharacterBox(std::max(area->Anchor(), area->Caret()) - 1).center();
     QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton,
                       Qt::LeftButton, {});
@@ -153,22 +151,11 @@ class TextAreaAccessibleTest : public QObject {
 
  private slots:
   void init() {
-    window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window.get());
-    area = new TextArea;
-    layout->addWidget(area);
-    window->resize(400, 300);
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    area->setFocus();
+    QVERIFY(OpenWindow());
     events.clear();
     area->SetAccessibilitySink(std::make_unique<Recorder>(&events));
   }
-  void cleanup() {
-    window.reset();
-    area = nullptr;
-  }
+  void cleanup() { CloseWindow(); }
 
   // Each step of the caret is told, after the selection when there is one or one just went;
   // positions in characters (é is two bytes, one character).

@@ -17,6 +17,7 @@
 #include "MemoryShort.h"
 #include "TestTimes.h"
 #include "TextArea.h"
+#include "TextAreaFixture.h"
 #include "TextLines.h"
 
 using tarnwick_test::MemoryShort;
@@ -47,12 +48,9 @@ QString Describe(const Block& b) {
 
 }  // namespace
 
-class TextAreaLimitsTest : public QObject {
+class TextAreaLimitsTest : public TextAreaFixture {
   Q_OBJECT
 
-  std::unique_ptr<QWidget> window;
-  TextArea* area = nullptr;
-  int changes = 0;
   std::vector<std::string> reports;
 
   // Drags `data` in and drops it at the top left of the text.
@@ -71,25 +69,12 @@ class TextAreaLimitsTest : public QObject {
 
  private slots:
   void init() {
-    window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window.get());
-    area = new TextArea;
-    layout->addWidget(area);
-    window->resize(400, 300);
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    area->setFocus();
-    changes = 0;
+    QVERIFY(OpenWindow());
     reports.clear();
-    connect(area, &TextArea::changed, area, [this] { ++changes; });
     area->SetFailureReport(
         [this](const std::exception& failure) { reports.emplace_back(failure.what()); });
   }
-  void cleanup() {
-    window.reset();
-    area = nullptr;
-  }
+  void cleanup() { CloseWindow(); }
 
   // An edit that joins the bytes around it into one character (a lone CR and a lone LF into
   // a CR LF, a lead byte and a continuation byte into a letter) leaves the caret on the new

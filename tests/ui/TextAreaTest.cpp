@@ -20,6 +20,7 @@
 
 #include "TestTimes.h"
 #include "TextArea.h"
+#include "TextAreaFixture.h"
 
 using ui::qt::TextArea;
 using Offset = textbuf::Offset;
@@ -121,13 +122,10 @@ std::string AllBytes() {
 Q_DECLARE_METATYPE(EditCase)
 Q_DECLARE_METATYPE(std::vector<Step>)
 
-class TextAreaTest : public QObject {
+class TextAreaTest : public TextAreaFixture {
   Q_OBJECT
 
-  std::unique_ptr<QWidget> window;
-  TextArea* area = nullptr;
-  QLineEdit* other = nullptr;
-  int changes = 0;
+  QLineEdit* other = nullptr;  // a field to take the focus
 
   // The text's x at the start of the viewport's first line.
   static constexpr int kMargin = 4;
@@ -138,24 +136,10 @@ class TextAreaTest : public QObject {
 
  private slots:
   void init() {
-    window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window.get());
-    area = new TextArea;
     other = new QLineEdit;
-    layout->addWidget(area);
-    layout->addWidget(other);
-    window->resize(400, 300);
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    area->setFocus();
-    changes = 0;
-    connect(area, &TextArea::changed, area, [this] { ++changes; });
+    QVERIFY(OpenWindow(other));
   }
-  void cleanup() {
-    window.reset();
-    area = nullptr;
-  }
+  void cleanup() { CloseWindow(); }
 
   void editing_data() {
     QTest::addColumn<EditCase>("c");
