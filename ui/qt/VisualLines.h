@@ -58,8 +58,14 @@ class VisualLines : public textbuf::TextDocument::Listener {
   void Down(Visual from, Visit&& visit) const {
     qreal y = 0;
     for (Visual v = from;;) {
-      const qreal height = HeightOf(v);
-      if (!visit(v, y, height) || !Next(v)) return;
+      // What comes next is read before the visit, which may lay blocks out anew.
+      const LaidOutLine& block = Block(v.line);
+      const qreal height = block.layout.lineAt(v.sub).height();
+      const Visual next = v.sub + 1 < block.layout.lineCount() ? Visual{v.line, v.sub + 1}
+                                                               : Visual{block.Next(), 0};
+      const bool end = next.sub == 0 && block.last;
+      if (!visit(v, y, height) || end) return;
+      v = next;
       y += height;
     }
   }
