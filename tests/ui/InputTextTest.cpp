@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "../Latin1Page.h"
 #include "CharacterIndex.h"
 #include "InputText.h"
 #include "TestTimes.h"
@@ -11,20 +12,6 @@
 using ui::qt::MarkText;
 
 namespace {
-
-// Latin-1: every byte is the character of its value, the C1 controls included.
-class Latin1Page final : public text::CodePage {
- public:
-  Decoded Decode(std::string_view bytes) const override {
-    return {static_cast<unsigned char>(bytes[0]), 1};
-  }
-  bool Encode(char32_t codePoint, std::string& out) const override {
-    if (codePoint > 0xFF) return false;
-    out.push_back(static_cast<char>(codePoint));
-    return true;
-  }
-  bool IsLeadByte(unsigned char) const override { return false; }
-};
 
 // Each byte above ASCII is a character beyond U+FFFF: two units from one byte, so the plain
 // text outgrows the bytes.

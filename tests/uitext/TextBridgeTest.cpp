@@ -1,3 +1,4 @@
+#include "../Latin1Page.h"
 #include "bridge/TextBridge.h"
 #include "bridge/UserInput.h"
 
@@ -132,20 +133,6 @@ TEST(Utf8, HasNoLeadBytesAndIsTheSystemPage) {
     EXPECT_FALSE(text::Utf8().IsLeadByte(static_cast<unsigned char>(byte))) << byte;
   }
 }
-
-// Latin-1: every code point below 256 is its own byte; nothing else is in it.
-class Latin1Page final : public text::CodePage {
- public:
-  Decoded Decode(std::string_view bytes) const override {
-    return {static_cast<unsigned char>(bytes[0]), 1};
-  }
-  bool Encode(char32_t codePoint, std::string& out) const override {
-    if (codePoint > 0xFF) return false;
-    out.push_back(static_cast<char>(codePoint));
-    return true;
-  }
-  bool IsLeadByte(unsigned char) const override { return false; }
-};
 
 struct RecodeCase {
   std::string_view utf8;

@@ -169,28 +169,32 @@ void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
   Replace(from, std::max(caret_, anchor_) - from, BytesFromInput(input, page_), kind);
 }
 
-void TextArea::Undo() {
+void TextArea::Undo() { StepHistory(true); }
+
+void TextArea::Redo() { StepHistory(false); }
+
+void TextArea::StepHistory(bool back) {
   if (readOnly_) return;
   if (HasSelection()) KeepLastSelection();
-  const textbuf::Change next = buffer_.NextUndo();
+  // What the step takes out, for assistive technologies, before it goes.
+  const textbuf::Change next = back ? buffer_.NextUndo() : buffer_.NextRedo();
   std::vector<textbuf::Piece> removed;
   const bool tell = sink_->Listening();
   if (tell) removed = buffer_.PiecesOf(next.at, next.removed);
-  const textbuf::Change change = document_.Undo();
+  const textbuf::Change change = back ? document_.Undo() : document_.Redo();
   if (textbuf::TextDocument::IsChange(change))
     Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }
 
-void TextArea::Redo() {
-  if (readOnly_) return;
-  if (HasSelection()) KeepLastSelection();
-  const textbuf::Change next = buffer_.NextRedo();
-  std::vector<textbuf::Piece> removed;
-  const bool tell = sink_->Listening();
-  if (tell) removed = buffer_.PiecesOf(next.at, next.removed);
-  const textbuf::Change change = document_.Redo();
-  if (textbuf::TextDocument::IsChange(change))
-    Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
+void TextArea::EraseBack(Step step) {
+  if (HasSelection()) return DeleteSelection();
+  const Offset from = Back(caret_, step);
+  Replace(from, caret_ - from, {}, textbuf::EditKind::kBackspace);
+}
+
+void TextArea::EraseForward(Step step) {
+  if (HasSelection()) return DeleteSelection();
+  Replace(caret_, Forward(caret_, step) - caret_, {}, textbuf::EditKind::kDelete);
 }
 
 void TextArea::DeleteSelection() {

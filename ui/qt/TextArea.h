@@ -198,6 +198,11 @@ class TextArea : public QAbstractScrollArea {
   Offset Vertical(Offset at, int lines);
 
   void MoveCaret(Offset to, bool extend);
+  // Undo (`back`) or redo.
+  void StepHistory(bool back);
+  // Deletes the selection, or else from the caret a step back or forward.
+  void EraseBack(Step step);
+  void EraseForward(Step step);
   void Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind);
   // `removed` holds the bytes the change took out, while assistive technologies listen.
   void Changed(const textbuf::Change& change, Offset caret,

@@ -176,44 +176,14 @@ const TextArea::KeyCommand TextArea::KeyCommand::kTable[] = {
 
     // The deleting keys take the selection when there is one.
     {.key = QKS::DeleteStartOfWord,
-     .run =
-         [](TextArea& a, const QKeyEvent&) {
-           if (a.HasSelection()) {
-             a.DeleteSelection();
-           } else {
-             const Offset from = a.PrevWord(a.caret_);
-             a.Replace(from, a.caret_ - from, {}, EditKind::kBackspace);
-           }
-         }},
+     .run = [](TextArea& a, const QKeyEvent&) { a.EraseBack(&LineText::PrevWordStart); }},
     {.key = QKS::DeleteEndOfWord,
-     .run =
-         [](TextArea& a, const QKeyEvent&) {
-           if (a.HasSelection()) {
-             a.DeleteSelection();
-           } else {
-             a.Replace(a.caret_, a.NextWord(a.caret_) - a.caret_, {}, EditKind::kDelete);
-           }
-         }},
+     .run = [](TextArea& a, const QKeyEvent&) { a.EraseForward(&LineText::NextWordStart); }},
     {.key = QKS::Backspace,
      .alsoMatches = IsBackspaceWithoutControl,
-     .run =
-         [](TextArea& a, const QKeyEvent&) {
-           if (a.HasSelection()) {
-             a.DeleteSelection();
-           } else {
-             const Offset from = a.PrevChar(a.caret_);
-             a.Replace(from, a.caret_ - from, {}, EditKind::kBackspace);
-           }
-         }},
+     .run = [](TextArea& a, const QKeyEvent&) { a.EraseBack(&LineText::PrevChar); }},
     {.key = QKS::Delete,
-     .run =
-         [](TextArea& a, const QKeyEvent&) {
-           if (a.HasSelection()) {
-             a.DeleteSelection();
-           } else {
-             a.Replace(a.caret_, a.NextChar(a.caret_) - a.caret_, {}, EditKind::kDelete);
-           }
-         }},
+     .run = [](TextArea& a, const QKeyEvent&) { a.EraseForward(&LineText::NextChar); }},
 
     // Return and Tab are the window's (a default button, the focus) unless the text area
     // wants them; read-only, it still takes them.
