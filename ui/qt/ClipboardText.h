@@ -22,7 +22,7 @@ class ClipboardText : public QMimeData {
   QVariant retrieveData(const QString& mime, QMetaType type) const override;
 
  private:
-  QPointer<TextArea> area_;
+  QPointer<const TextArea> area_;
   std::string bytes_;
   bool live_;
 };

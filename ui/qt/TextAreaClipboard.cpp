@@ -12,7 +12,7 @@
 namespace ui::qt {
 
 ClipboardText::ClipboardText(const TextArea* area, std::string bytes, bool live)
-    : area_(const_cast<TextArea*>(area)), bytes_(std::move(bytes)), live_(live) {}
+    : area_(area), bytes_(std::move(bytes)), live_(live) {}
 
 QStringList ClipboardText::formats() const {
   return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
