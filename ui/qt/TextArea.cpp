@@ -165,8 +165,12 @@ void TextArea::TellCaret() {
 }
 
 void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
+  ReplaceSelection(BytesFromInput(input, page_), kind);
+}
+
+void TextArea::ReplaceSelection(std::string_view bytes, textbuf::EditKind kind) {
   const Offset from = std::min(caret_, anchor_);
-  Replace(from, std::max(caret_, anchor_) - from, BytesFromInput(input, page_), kind);
+  Replace(from, std::max(caret_, anchor_) - from, bytes, kind);
 }
 
 void TextArea::Undo() { StepHistory(true); }
@@ -197,10 +201,7 @@ void TextArea::EraseForward(Step step) {
   Replace(caret_, Forward(caret_, step) - caret_, {}, textbuf::EditKind::kDelete);
 }
 
-void TextArea::DeleteSelection() {
-  const Offset from = std::min(caret_, anchor_);
-  Replace(from, std::max(caret_, anchor_) - from, {}, textbuf::EditKind::kOther);
-}
+void TextArea::DeleteSelection() { ReplaceSelection({}, textbuf::EditKind::kOther); }
 
 void TextArea::SelectAll() {
   anchor_ = 0;

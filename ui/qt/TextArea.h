@@ -204,6 +204,7 @@ class TextArea : public QAbstractScrollArea {
   void EraseBack(Step step);
   void EraseForward(Step step);
   void Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind);
+  void ReplaceSelection(std::string_view bytes, textbuf::EditKind kind);
   // `removed` holds the bytes the change took out, while assistive technologies listen.
   void Changed(const textbuf::Change& change, Offset caret,
                const std::vector<textbuf::Piece>* removed);

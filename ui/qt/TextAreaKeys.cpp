@@ -105,12 +105,6 @@ struct TextArea::KeyCommand {
     area.ScrollBy(lines);
     return target;
   }
-  // Return and the tab keys put their bytes in place of the selection.
-  static void Type(TextArea& area, std::string_view bytes) {
-    if (area.readOnly_) return;
-    const Offset from = SelectionStart(area);
-    area.Replace(from, SelectionEnd(area) - from, bytes, EditKind::kTyping);
-  }
 };
 
 using QKS = QKeySequence;
@@ -189,13 +183,13 @@ const TextArea::KeyCommand TextArea::KeyCommand::kTable[] = {
     // wants them; read-only, it still takes them.
     {.alsoMatches = IsReturnKey,
      .applies = [](const TextArea& a) { return a.wantReturns_; },
-     .run = [](TextArea& a, const QKeyEvent&) { Type(a, "\r\n"); }},
+     .run = [](TextArea& a, const QKeyEvent&) { a.ReplaceSelection("\r\n", EditKind::kTyping); }},
     {.alsoMatches = IsPlainTab,
      .applies = [](const TextArea& a) { return a.wantTabs_; },
-     .run = [](TextArea& a, const QKeyEvent&) { Type(a, "\t"); }},
+     .run = [](TextArea& a, const QKeyEvent&) { a.ReplaceSelection("\t", EditKind::kTyping); }},
     {.alsoMatches = IsControlTab,
      .applies = [](const TextArea& a) { return !a.readOnly_; },
-     .run = [](TextArea& a, const QKeyEvent&) { Type(a, "\t"); }},
+     .run = [](TextArea& a, const QKeyEvent&) { a.ReplaceSelection("\t", EditKind::kTyping); }},
     {.alsoMatches = IsTypedText,
      .run =
          [](TextArea& a, const QKeyEvent& event) {

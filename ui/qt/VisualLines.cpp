@@ -41,11 +41,6 @@ bool VisualLines::Prev(Visual& v) const {
   return true;
 }
 
-VisualLines::Visual VisualLines::Last() const {
-  const Offset start = BlockStartOf(text_, text_.Size());
-  return {start, Block(start).layout.lineCount() - 1};
-}
-
 VisualLines::Visual VisualLines::Top() const {
   return {top_.line, std::clamp(top_.sub, 0, Block(top_.line).layout.lineCount() - 1)};
 }

@@ -46,7 +46,6 @@ class VisualLines : public textbuf::TextDocument::Listener {
   // The neighbours of `v`; false (and `v` unchanged) at either end of the text.
   bool Next(Visual& v) const;
   bool Prev(Visual& v) const;
-  Visual Last() const;
 
   // The wrapped line at the view's top.
   Visual Top() const;
