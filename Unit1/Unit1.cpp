@@ -31,7 +31,7 @@ TNotifyEvent TForm1::FindHandler(std::string_view name) {
   static constexpr THandler<TForm1> kHandlers[] = {
       {"Button2Click", &TForm1::Button2Click}, {"Button1Click", &TForm1::Button1Click},
       {"Button3Click", &TForm1::Button3Click}, {"Memo1Change", &TForm1::Memo1Change},
-      {"FormCreate", &TForm1::FormCreate},
+      {"FormCreate", &TForm1::FormCreate},     {"Memo1DropFiles", &TForm1::Memo1DropFiles},
   };
   return Bind(this, kHandlers, name);
 }
@@ -46,6 +46,14 @@ void TForm1::Button2Click(TObject*) {
 void TForm1::Button1Click(TObject*) {
   if (OpenDialog1->Execute()) Load(OpenDialog1->FileName);
   Edit1->SetText(OpenDialog1->FileName);
+}
+
+// A file dropped onto the empty text area loads as "..." loads it, and the path field shows
+// it; the open dialog keeps the last name accepted in it.
+void TForm1::Memo1DropFiles(TObject*) {
+  const std::string path = Memo1->DroppedFile();
+  Load(path);
+  Edit1->SetText(path);
 }
 
 // Declared in this order, the file closes after the text area draws again, and the busy

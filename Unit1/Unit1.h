@@ -32,6 +32,7 @@ class TForm1 : public TForm {
   void Button3Click(TObject* Sender);
   void Memo1Change(TObject* Sender);
   void FormCreate(TObject* Sender);
+  void Memo1DropFiles(TObject* Sender);
 
   // The configuration file at `path` into the text area, and the text area into it. They
   // throw the text of their failure.

@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "common/ClassRegistry.h"
+#include "common/DroppedFiles.h"
 #include "ui/Application.h"
 #include "ui/StdControls.h"
 
@@ -8,6 +12,30 @@ void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, k
 
 void TMemo::Change() {
   if (!Loading() && OnChange) Application->HandleEvent(OnChange, this);
+}
+
+namespace {
+
+// The file a drop names, when the memo may take it.
+std::optional<std::string> DroppedPath(const TMemo& memo, std::string_view uriList) {
+  if (!memo.OnDropFiles || memo.ReadOnly() || !memo.IsEmpty()) return std::nullopt;
+  std::optional<std::string> path = ui::OneLocalFile(uriList);
+  std::error_code error;
+  if (path && std::filesystem::is_directory(*path, error)) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+bool TMemo::TakesDroppedFiles(std::string_view uriList) const {
+  return DroppedPath(*this, uriList).has_value();
+}
+
+void TMemo::DropFiles(std::string_view uriList) {
+  std::optional<std::string> path = DroppedPath(*this, uriList);
+  if (!path || Loading()) return;
+  droppedFile_ = std::move(*path);
+  Application->HandleEvent(OnDropFiles, this);
 }
 
 namespace ui::registry {
@@ -33,6 +61,8 @@ void RegisterMemo(Registry& registry) {
            For<TMemo>([](TMemo& m, auto& p, auto& ctx) { m.SetReadOnly(Bool(p, ctx)); })},
           {"OnChange",
            For<TMemo>([](TMemo& m, auto& p, auto& ctx) { m.OnChange = Handler(p, ctx); })},
+          {"OnDropFiles",
+           For<TMemo>([](TMemo& m, auto& p, auto& ctx) { m.OnDropFiles = Handler(p, ctx); })},
       });
 }
 

@@ -157,6 +157,8 @@ TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(new ui::qt::TextArea))
   // A failure inside the widget's handlers (no memory for a paste) goes to the one report.
   memo->SetFailureReport(
       [](const std::exception& failure) { Application->ShowException(failure); });
+  memo->SetAddressDrop({[this](std::string_view list) { return TakesDroppedFiles(list); },
+                        [this](std::string_view list) { DropFiles(list); }});
 }
 
 std::string TMemo::Text() const { return Memo(*this)->Text(); }

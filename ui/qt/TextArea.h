@@ -117,6 +117,15 @@ class TextArea : public QAbstractScrollArea {
   using DragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions actions)>;
   void SetDragRunner(DragRunner runner) { runDrag_ = std::move(runner); }
 
+  // What becomes of a drag of addresses (text/uri-list, as file managers drag files): `takes`
+  // tells whether the text area would take the list, `drop` gets it once the drop is over.
+  // Without them such a drag is refused; an address never becomes text.
+  struct AddressDrop {
+    std::function<bool(std::string_view uriList)> takes;
+    std::function<void(std::string_view uriList)> drop;
+  };
+  void SetAddressDrop(AddressDrop drop) { addressDrop_ = std::move(drop); }
+
   // Where a failure inside one of the widget's handlers goes, the window layer's failure
   // report: memory running short comes as "Le texte dépasse la capacité du mémo". Without a
   // report it is logged. No exception leaves a handler of the widget.
@@ -239,6 +248,9 @@ class TextArea : public QAbstractScrollArea {
   // Drags the selection: within the text it moves (one step) or, with Ctrl, is copied.
   void StartDrag();
   void MoveText(Offset from, Offset count, Offset to);
+  // A drag of addresses: taken whole as a copy, or refused.
+  bool TakesAddresses(const QMimeData& data) const;
+  bool AddressDragEvent(QDropEvent* event);
 
   // Room between the frame and the text, as other text fields keep.
   static constexpr int kMargin = 4;
@@ -286,6 +298,7 @@ class TextArea : public QAbstractScrollArea {
   const QMimeData* dragData_ = nullptr;  // while our own drag runs
   bool droppedHere_ = false;
   DragRunner runDrag_;
+  AddressDrop addressDrop_;
   QElapsedTimer sinceDoubleClick_;
   QPointF doubleClickAt_;
   QString preedit_;        // what the input method composes, laid out at the caret

@@ -4,6 +4,7 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QStyle>
+#include <QTimer>
 
 #include "InputText.h"
 #include "TextArea.h"
@@ -15,13 +16,46 @@ namespace {
 // Input methods read no more of a selection than this.
 constexpr Offset kMostSelectionForInputMethods = 4096;
 
+const QString kAddressList = QStringLiteral("text/uri-list");
+
 bool TakesDrop(const QDropEvent* event, bool readOnly) {
   return !readOnly && event->mimeData() != nullptr && event->mimeData()->hasText();
 }
 
 }  // namespace
 
+bool TextArea::TakesAddresses(const QMimeData& data) const {
+  if (!addressDrop_.takes) return false;
+  const QByteArray list = data.data(kAddressList);
+  return addressDrop_.takes(std::string_view(list.constData(), std::size_t(list.size())));
+}
+
+// A drag that carries addresses is never text, whatever plain text comes with it (a file
+// manager offers the file's address as text too). It is taken as a copy, so that no file
+// manager takes a move as leave to remove the file; the drop acts once the drag is over.
+bool TextArea::AddressDragEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr || !data->hasFormat(kAddressList)) return false;
+  if (!TakesAddresses(*data)) {
+    event->ignore();
+    return true;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  if (event->type() == QEvent::Drop) {
+    const QByteArray list = data->data(kAddressList);
+    QTimer::singleShot(0, this, [this, list] {
+      Guarded([&] {
+        if (addressDrop_.drop)
+          addressDrop_.drop(std::string_view(list.constData(), std::size_t(list.size())));
+      });
+    });
+  }
+  return true;
+}
+
 void TextArea::dragEnterEvent(QDragEnterEvent* event) {
+  if (AddressDragEvent(event)) return;
   if (TakesDrop(event, readOnly_))
     event->acceptProposedAction();
   else
@@ -29,12 +63,14 @@ void TextArea::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TextArea::dragMoveEvent(QDragMoveEvent* event) {
+  if (AddressDragEvent(event)) return;
   if (!TakesDrop(event, readOnly_)) return event->ignore();
   MoveCaret(HitTest(event->position()), false);
   event->acceptProposedAction();
 }
 
 void TextArea::dropEvent(QDropEvent* event) {
+  if (AddressDragEvent(event)) return;
   if (!TakesDrop(event, readOnly_)) return event->ignore();
   if (dragData_ != nullptr && (event->mimeData() == dragData_ || event->source() == this)) {
     // Our own selection, by its bytes: moved, or copied with Ctrl; onto itself, nothing.

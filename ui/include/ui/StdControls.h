@@ -109,7 +109,19 @@ class TMemo : public TWinControl {
   TNotifyEvent OnChange;
   void Change();
 
+  // Raised when a file is dropped onto the memo; DroppedFile() names it. A drop is taken only
+  // while the memo is empty and the event has a handler, and only of one file of this machine
+  // (text/uri-list, as file managers offer it) that is not a folder; any other drop of
+  // addresses is refused, and an address never becomes text.
+  TNotifyEvent OnDropFiles;
+  const std::string& DroppedFile() const { return droppedFile_; }
+  bool TakesDroppedFiles(std::string_view uriList) const;
+  // Raises OnDropFiles when the memo takes the drop (the back end calls it once the drop is
+  // over, so that the handler's boxes do not hold the other program's drag).
+  void DropFiles(std::string_view uriList);
+
  private:
+  std::string droppedFile_;
   bool wantReturns_ = true;
   std::size_t capacity_ = kMaxCapacity;
 };
