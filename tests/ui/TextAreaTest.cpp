@@ -1079,20 +1079,16 @@ class TextAreaTest : public TextAreaFixture {
     QCOMPARE(area->Text(), std::string("abc\r\nxyz"));
     QCOMPARE(area->Caret(), Offset(1));
     QCOMPARE(changes, 0);
-    // A click on "c", where it now shows, lands before it; the composition goes along and the
-    // commit puts it there.
+    // A click on "c", where it now shows, commits the composition where it shows and lands
+    // before "c".
     const QRect c = area->CharacterBox(2);
     QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(c.left() + 1, c.center().y()));
-    QCOMPARE(area->Caret(), Offset(2));
-    QInputMethodEvent commit;
-    commit.setCommitString("XYZ");
-    QApplication::sendEvent(area, &commit);
-    QCOMPARE(area->Text(), std::string("abXYZc\r\nxyz"));
+    QCOMPARE(area->Text(), std::string("aXYZbc\r\nxyz"));
     QCOMPARE(area->Caret(), Offset(5));
     QCOMPARE(changes, 1);
-    // Without a composition the line is laid out as before.
+    // Without a composition the line is laid out as typed.
     other->setFocus();
-    QVERIFY(std::abs(area->CharacterBox(5).left() - XAfter("abXYZ")) <= 1);
+    QVERIFY(std::abs(area->CharacterBox(5).left() - XAfter("aXYZb")) <= 1);
     // Marks after it move aside with their boxes.
     area->SetText(
         "aXYZ\x01\xFF"
