@@ -385,7 +385,9 @@ TEST_F(ConfigFileTest, APiecedTextIsWrittenWholeInFewWrites) {
       {"one", {big}, 1},
       {"many short", manyShort, 3},
       {"short, large, short", {"a", "b", big, "\0"sv, "c"}, 3},
-      {"around a gathered block", {std::string_view(big).substr(0, 65535), "xy", "z"}, 2},
+      {"around a gathered block",
+       {std::string_view(big).substr(0, cfgfile::kGatheredBytes - 1), "xy", "z"},
+       2},
   };
   Write(dir_ / "real.cfg", "old");
   fs::create_hard_link(dir_ / "real.cfg", dir_ / "other.cfg");

@@ -21,6 +21,7 @@
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
+#include "TextLines.h"
 
 using ui::qt::TextArea;
 using Offset = textbuf::Offset;
@@ -458,27 +459,30 @@ class TextAreaTest : public TextAreaFixture {
   }
 
   void stepsOverTheCutsOfALongLine() {
-    // 40001 bytes without a break: "a" then two-byte characters, so that the cuts counted
-    // from the start (16384, 32768) fall inside characters and move on to 16385 and 32769.
+    // "a" then two-byte characters past the second cut, without a break: the cuts counted
+    // from the start (at every kBlockBytes, an even number) fall inside characters and move
+    // on a byte.
+    constexpr Offset kCut = ui::qt::kBlockBytes;
+    static_assert(kCut % 2 == 0);
     std::string text = "a";
-    for (int i = 0; i < 20000; ++i) text += "\xC3\xA9";
+    while (Offset(text.size()) < 2 * kCut + kCut / 2) text += "\xC3\xA9";
     area->SetText(text);
-    area->SetSelection(16385, 16385);
+    area->SetSelection(kCut + 1, kCut + 1);
     QTest::keyClick(area, Qt::Key_Left);
-    QCOMPARE(area->Caret(), Offset(16383));
+    QCOMPARE(area->Caret(), kCut - 1);
     QTest::keyClick(area, Qt::Key_Right);
     QTest::keyClick(area, Qt::Key_Right);
-    QCOMPARE(area->Caret(), Offset(16387));
-    area->SetSelection(32771, 32771);
+    QCOMPARE(area->Caret(), kCut + 3);
+    area->SetSelection(2 * kCut + 3, 2 * kCut + 3);
     QTest::keyClick(area, Qt::Key_Backspace);
     QTest::keyClick(area, Qt::Key_Backspace);
-    QCOMPARE(area->Caret(), Offset(32767));
+    QCOMPARE(area->Caret(), 2 * kCut - 1);
     QTest::keyClick(area, Qt::Key_Delete);
-    text.erase(32767, 6);
+    text.erase(std::size_t(2 * kCut - 1), 6);
     QCOMPARE(area->Text(), text);
     QTest::keyClick(area, Qt::Key_Left);
     QTest::keyClick(area, Qt::Key_Left);
-    QCOMPARE(area->Caret(), Offset(32763));
+    QCOMPARE(area->Caret(), 2 * kCut - 5);
     QTest::keyClick(area, Qt::Key_End, kCtrl);
     QCOMPARE(area->Caret(), Offset(text.size()));
     QTest::keyClick(area, Qt::Key_Home, kCtrl);
