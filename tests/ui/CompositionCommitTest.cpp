@@ -41,16 +41,16 @@ class CompositionCommitTest : public TextAreaFixture {
 
   QLineEdit* other = nullptr;  // a field to take the focus
 
-  static constexpr int kMargin = 4;
-  QPoint After(const QString& text) const {
-    const QFontMetrics metrics(area->font());
-    return {kMargin + metrics.horizontalAdvance(text), kMargin + metrics.height() / 2};
+  // A point on the character at byte `at`, where it shows now.
+  QPoint On(Offset at) const {
+    const QRect box = area->CharacterBox(at);
+    return {box.left() + 1, box.center().y()};
   }
   void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint at, Qt::MouseButtons held) {
     QMouseEvent event(type, at, area->viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
     QApplication::sendEvent(area->viewport(), &event);
   }
-  // The blocks laid out show no composition any more.
+  // Whether a block laid out shows a composition.
   bool ShowsAComposition() const {
     bool shown = false;
     area->Layouts().ForEachBlock(
@@ -93,7 +93,7 @@ class CompositionCommitTest : public TextAreaFixture {
     if (next == Next::kDragStart) {
       area->SetSelection(1, 3);
       // Pressed in the selection: a drag, once the pointer goes far enough.
-      Mouse(QEvent::MouseButtonPress, Qt::LeftButton, After("ab"), Qt::LeftButton);
+      Mouse(QEvent::MouseButtonPress, Qt::LeftButton, On(2), Qt::LeftButton);
     } else {
       area->SetSelection(1, 1);
     }
@@ -110,23 +110,25 @@ class CompositionCommitTest : public TextAreaFixture {
     QWidget* view = area->viewport();
     switch (next) {
       case Next::kClick:
-        QTest::mouseClick(view, Qt::LeftButton, {}, After("abc d"));
+        QTest::mouseClick(view, Qt::LeftButton, {}, On(5));
         break;
-      case Next::kClickInTheComposition:
-        QTest::mouseClick(view, Qt::LeftButton, {}, After(QString::fromUtf8("a\xC3\xA9")));
+      case Next::kClickInTheComposition: {
+        // Between "a" and "b", where the composition shows.
+        const int x = (area->CharacterBox(0).right() + area->CharacterBox(1).left()) / 2;
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, On(0).y()));
         break;
+      }
       case Next::kDoubleClick:
-        QTest::mouseDClick(view, Qt::LeftButton, {}, After("abc d"));
+        QTest::mouseDClick(view, Qt::LeftButton, {}, On(5));
         break;
       case Next::kMiddleClick:
-        QTest::mouseClick(view, Qt::MiddleButton, {}, After("abc d"));
+        QTest::mouseClick(view, Qt::MiddleButton, {}, On(5));
         break;
       case Next::kRightClick:
-        QTest::mouseClick(view, Qt::RightButton, {}, After("abc d"));
+        QTest::mouseClick(view, Qt::RightButton, {}, On(5));
         break;
       case Next::kMenuKey: {
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, After("a"),
-                               view->mapToGlobal(After("a")));
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, On(1), view->mapToGlobal(On(1)));
         QApplication::sendEvent(view, &menu);
         QWidget* popup = QApplication::activePopupWidget();
         QVERIFY(qobject_cast<QMenu*>(popup) != nullptr);
@@ -138,9 +140,9 @@ class CompositionCommitTest : public TextAreaFixture {
         QVERIFY(other->hasFocus());
         break;
       case Next::kDragStart:
-        Mouse(QEvent::MouseMove, Qt::NoButton,
-              After("ab") + QPoint(QApplication::startDragDistance(), 0), Qt::LeftButton);
-        Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, After("ab"), Qt::NoButton);
+        Mouse(QEvent::MouseMove, Qt::NoButton, On(2) + QPoint(QApplication::startDragDistance(), 0),
+              Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, On(2), Qt::NoButton);
         QCOMPARE(drags, 0);
         break;
     }
