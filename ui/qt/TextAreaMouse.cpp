@@ -72,7 +72,10 @@ void TextArea::mouseMoveEvent(QMouseEvent* event) {
   if (dragPending_ && (event->buttons() & Qt::LeftButton) &&
       (event->position() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
     // A composition begun since the press takes the selection's place: nothing is dragged.
-    if (CommitComposition(true) && !HasSelection()) return void(dragPending_ = false);
+    if (CommitComposition(true) && !HasSelection()) {
+      dragPending_ = false;
+      return;
+    }
     return StartDrag();
   }
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
