@@ -77,13 +77,12 @@ std::string SourceFile::ReadToEnd(std::size_t capacity) {
   // One byte more than the capacity is enough to know that the text is too large; a file that
   // never ends is not read further.
   const std::size_t limit = capacity == SIZE_MAX ? capacity : capacity + 1;
-  constexpr std::size_t kFirstRead = 4096;
   std::string text;
   std::size_t done = 0;
   for (;;) {
     if (done == text.size()) {
       if (done == limit) break;
-      text.resize(std::min(limit, std::max(kFirstRead, done <= limit / 2 ? done * 2 : limit)));
+      text.resize(std::min(limit, std::max(kFirstReadBytes, done <= limit / 2 ? done * 2 : limit)));
     }
     const long long got = system_.Read(file_.Handle(), text.data() + done, text.size() - done);
     if (got < 0) FailToOpen(sys::GetLastError());

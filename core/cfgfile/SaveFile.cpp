@@ -31,20 +31,19 @@ void WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, std::string
 // Writes the pieces in order. Small ones, as many edits leave, are gathered into one write,
 // so that a text of many short pieces costs few system calls; large ones go out as they are.
 void WriteAll(sys::FileSystem& system, sys::FileSystem::Handle file, Pieces pieces) {
-  constexpr std::size_t kGathered = 64 * 1024;
   std::string gathered;
   for (const std::string_view piece : pieces) {
-    if (piece.size() >= kGathered) {
+    if (piece.size() >= kGatheredBytes) {
       WriteAll(system, file, gathered);
       WriteAll(system, file, piece);
       gathered.clear();
       continue;
     }
-    if (gathered.size() + piece.size() > kGathered) {
+    if (gathered.size() + piece.size() > kGatheredBytes) {
       WriteAll(system, file, gathered);
       gathered.clear();
     }
-    if (gathered.capacity() < kGathered) gathered.reserve(kGathered);
+    if (gathered.capacity() < kGatheredBytes) gathered.reserve(kGatheredBytes);
     gathered += piece;
   }
   WriteAll(system, file, gathered);

@@ -385,7 +385,9 @@ TEST_F(ConfigFileTest, APiecedTextIsWrittenWholeInFewWrites) {
       {"one", {big}, 1},
       {"many short", manyShort, 3},
       {"short, large, short", {"a", "b", big, "\0"sv, "c"}, 3},
-      {"around a gathered block", {std::string_view(big).substr(0, 65535), "xy", "z"}, 2},
+      {"around a gathered block",
+       {std::string_view(big).substr(0, cfgfile::kGatheredBytes - 1), "xy", "z"},
+       2},
   };
   Write(dir_ / "real.cfg", "old");
   fs::create_hard_link(dir_ / "real.cfg", dir_ / "other.cfg");
@@ -1256,11 +1258,16 @@ TEST_F(ConfigFileTest, EndingSignalsTakeEffectWhenTheSaveHasEnded) {
     const WaySetUp way = SetUpWay(c.way, dir_);
     const std::string why = std::to_string(c.signal) + ", way " + std::to_string(int(c.way));
     const ChildEnd end = InChild([&] {
-      if (c.handled) {
-        struct sigaction action {};
-        action.sa_handler = [](int) { handled = 1; };
-        sigaction(c.signal, &action, nullptr);
-      }
+      // The signal as a program starts with it, whatever this test was started under (nohup
+      // ignores SIGHUP; a parent may block one): then the program's own handler, if any.
+      struct sigaction action {};
+      action.sa_handler = SIG_DFL;
+      if (c.handled) action.sa_handler = [](int) { handled = 1; };
+      sigaction(c.signal, &action, nullptr);
+      sigset_t unblocked;
+      sigemptyset(&unblocked);
+      sigaddset(&unblocked, c.signal);
+      pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
       // A thread that does not block the signal, as the toolkit's threads do not.
       int never[2];
       if (pipe(never) != 0) return std::string("no pipe");

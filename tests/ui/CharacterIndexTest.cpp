@@ -20,7 +20,7 @@ class CharacterIndexTest : public QObject {
     return ui::qt::PlainText(bytes, page, ui::qt::MarkText::kReplacement);
   }
   // The bytes over which the index keeps one count.
-  static constexpr Offset kChunk = 65536;
+  static constexpr Offset kChunk = CharacterIndex::kChunkBytes;
 
   // Character positions of `buffer`, checked against the accessible form of its bytes: some
   // at random and those around each chunk's bound, where counts are carried over. Each check
@@ -119,21 +119,35 @@ class CharacterIndexTest : public QObject {
     QTest::addColumn<QByteArray>("inserted");
     // `lead` bytes of 'a' come before `around`; the edit is at byte `at`.
     QTest::newRow("four-byte character loses its third byte")
-        << QByteArray("\xF0\x9F\x91\x8D\x8D" "bbbb") << 65535 << Offset(65537) << Offset(1)
-        << QByteArray();
+        << QByteArray(
+               "\xF0\x9F\x91\x8D\x8D"
+               "bbbb")
+        << int(kChunk - 1) << (kChunk + 1) << Offset(1) << QByteArray();
     QTest::newRow("continuation bytes after a lead joined by an erase")
-        << QByteArray("\xF0\x41\x9F\x91\x8D" "bbbb") << 65534 << Offset(65535) << Offset(1)
-        << QByteArray();
+        << QByteArray(
+               "\xF0\x41\x9F\x91\x8D"
+               "bbbb")
+        << int(kChunk - 2) << (kChunk - 1) << Offset(1) << QByteArray();
     QTest::newRow("lead put before continuation bytes at the bound")
-        << QByteArray("\x9F\x91\x8D\x8D" "bbbb") << 65535 << Offset(65535) << Offset(0)
-        << QByteArray("\xF0");
+        << QByteArray(
+               "\x9F\x91\x8D\x8D"
+               "bbbb")
+        << int(kChunk - 1) << (kChunk - 1) << Offset(0) << QByteArray("\xF0");
     QTest::newRow("CR put before an LF at the bound")
-        << QByteArray("\n" "bbbb") << 65536 << Offset(65536) << Offset(0) << QByteArray("\r");
+        << QByteArray(
+               "\n"
+               "bbbb")
+        << int(kChunk) << kChunk << Offset(0) << QByteArray("\r");
     QTest::newRow("CR LF split at the bound")
-        << QByteArray("\r\n" "bbbb") << 65535 << Offset(65536) << Offset(0) << QByteArray("x");
+        << QByteArray(
+               "\r\n"
+               "bbbb")
+        << int(kChunk - 1) << kChunk << Offset(0) << QByteArray("x");
     QTest::newRow("lead erased before its continuations at the bound")
-        << QByteArray("\xF0\x9F\x91\x8D" "bbbb") << 65534 << Offset(65534) << Offset(1)
-        << QByteArray();
+        << QByteArray(
+               "\xF0\x9F\x91\x8D"
+               "bbbb")
+        << int(kChunk - 2) << (kChunk - 2) << Offset(1) << QByteArray();
   }
 
   void editsAtAChunkBoundKeepTheCount() {
@@ -149,8 +163,9 @@ class CharacterIndexTest : public QObject {
       textbuf::TextBuffer buffer{std::move(text)};
       CharacterIndex index(buffer, page);
       QVERIFY(index.Count() > 0);
-      const textbuf::Change change = buffer.Replace(
-          at + shift, removed, std::string_view(inserted.constData(), std::size_t(inserted.size())));
+      const textbuf::Change change =
+          buffer.Replace(at + shift, removed,
+                         std::string_view(inserted.constData(), std::size_t(inserted.size())));
       index.Edited(change);
       const Offset fresh = Offset(Accessible(buffer.Text()).size());
       QVERIFY2(index.Count() == fresh, qPrintable(QString("shifted by %1: %2 kept, %3 counted")

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -349,6 +350,32 @@ class FileCommandsTest : public QObject {
     accept.Choose(Path("a.cfg")).Answer(QMessageBox::Yes);
     Press(form->Button2, accept);
     QCOMPARE(Contents(Path("a.cfg")), std::string("new"));
+  }
+
+  // A click on "Save As" while an input method composes: the button takes the focus on the
+  // press, which commits the composition before the dialog opens; the file holds it.
+  void aCompositionIsSavedWhenSaveAsIsClicked() {
+    Type("key = 1");
+    bool changedInDialog = false;
+    form->Memo1->OnChange = [&, original = form->Memo1->OnChange](TObject* sender) {
+      changedInDialog = changedInDialog || QApplication::activeModalWidget() != nullptr;
+      original(sender);
+    };
+    QWidget* memo = ui::qt::Widget(*form->Memo1);
+    QInputMethodEvent compose(QString::fromUtf8("\xC3\xA9t\xC3\xA9"), {});
+    QApplication::sendEvent(memo, &compose);
+    const int typed = changes;
+    DialogDriver driver;
+    driver.Choose(Path("a.cfg"));
+    QWidget* button = ui::qt::Widget(*form->Button2);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QVERIFY2(driver.Mismatches().isEmpty(), qPrintable(driver.Mismatches().join("; ")));
+    QVERIFY2(driver.Done(), "the save dialog did not appear");
+    const std::string text = "key = 1\xC3\xA9t\xC3\xA9";
+    QCOMPARE(form->Memo1->Text(), text);
+    QCOMPARE(changes, typed + 1);
+    QVERIFY(!changedInDialog);
+    QCOMPARE(Contents(Path("a.cfg")), text);
   }
 
   void aFailedSaveChangesNothing() {

@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QKeySequence>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestTimes.h"
 #include "TextArea.h"
@@ -86,7 +88,23 @@ QString Describe(const KeyCase& c) {
 
 }  // namespace
 
+// A line counted in pages (as many lines as a page key moves) and lines.
+struct PageLine {
+  int pages = 0;
+  int lines = 0;
+};
+
+struct PageCase {
+  PageLine start;
+  int column = 0;
+  std::vector<PageLine> shortLines;  // "ab"; the others are "abcdefghij"
+  std::vector<Qt::Key> keys;
+  PageLine expected;
+  int expectedColumn = 0;
+};
+
 Q_DECLARE_METATYPE(KeyCase)
+Q_DECLARE_METATYPE(PageCase)
 
 class TextAreaKeysTest : public QObject {
   Q_OBJECT
@@ -206,6 +224,57 @@ class TextAreaKeysTest : public QObject {
     Row(alt | Qt::Key_Up, kNone, Outcome::kLeft);
     Row({QKeyCombination(Qt::Key_unknown), QString("\x07"), kNone, Outcome::kLeft});
   }
+  // Up and Down after a page key aim at the column the caret had before the page key, over
+  // lines of different lengths.
+  void pageKeysKeepTheColumn_data() {
+    QTest::addColumn<PageCase>("c");
+    using K = Qt::Key;
+    const K down = Qt::Key_Down;
+    const K up = Qt::Key_Up;
+    const K pageDown = Qt::Key_PageDown;
+    const K pageUp = Qt::Key_PageUp;
+    QTest::newRow("page down onto a short line, then up and up")
+        << PageCase{{0, 0}, 5, {{1, 0}}, {pageDown, up, up}, {1, -2}, 5};
+    QTest::newRow("page down onto a short line, then down")
+        << PageCase{{0, 1}, 5, {{1, 1}}, {pageDown, down}, {1, 2}, 5};
+    QTest::newRow("page up onto a short line, then down and down")
+        << PageCase{{2, 0}, 5, {{1, 0}}, {pageUp, down, down}, {1, 2}, 5};
+    QTest::newRow("page up onto a short line, then up")
+        << PageCase{{2, 3}, 5, {{1, 3}}, {pageUp, up}, {1, 2}, 5};
+    QTest::newRow("page down onto a short line and page up back")
+        << PageCase{{0, 2}, 5, {{1, 2}}, {pageDown, pageUp}, {0, 2}, 5};
+    QTest::newRow("page down onto a short line, then page down onto a long one")
+        << PageCase{{0, 0}, 7, {{1, 0}}, {pageDown, pageDown}, {2, 0}, 7};
+    QTest::newRow("a column set by down before the page key")
+        << PageCase{{0, 0}, 7, {{0, 1}}, {down, pageDown, up}, {1, 0}, 7};
+  }
+  void pageKeysKeepTheColumn() {
+    QFETCH(PageCase, c);
+    // A page: how far Page Down moves the caret over lines of one length.
+    std::string even;
+    for (int i = 0; i < 200; ++i) even += "abcdefghij\r\n";
+    area->SetText(even);
+    area->SetSelection(0, 0);
+    QTest::keyClick(area.get(), Qt::Key_PageDown);
+    const int page = int(area->Caret() / 12);
+    QVERIFY(page > 2);
+    auto lineOf = [page](PageLine at) { return at.pages * page + at.lines; };
+    std::vector<Offset> starts;
+    std::string text;
+    for (int i = 0; i < 6 * page; ++i) {
+      starts.push_back(Offset(text.size()));
+      const bool isShort = std::any_of(c.shortLines.begin(), c.shortLines.end(),
+                                       [&](PageLine s) { return lineOf(s) == i; });
+      text += isShort ? "ab\r\n" : "abcdefghij\r\n";
+    }
+    area->SetText(text);
+    const Offset start = starts[std::size_t(lineOf(c.start))] + c.column;
+    area->SetSelection(start, start);
+    for (const Qt::Key key : c.keys) QTest::keyClick(area.get(), key);
+    const Offset expected = starts[std::size_t(lineOf(c.expected))] + c.expectedColumn;
+    QCOMPARE(area->Caret(), expected);
+  }
+
   // Sent the same key, the shortcut override and the key press agree: a key is left to the
   // window's shortcuts exactly when pressing it would do nothing in the text area.
   void shortcutsLeaveExactlyTheKeysThatAct() {

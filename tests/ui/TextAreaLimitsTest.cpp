@@ -269,33 +269,67 @@ class TextAreaLimitsTest : public TextAreaFixture {
   }
 
   // The layout cache after an edit next to a cut of a long line: every block it gives equals
-  // one found afresh, at the edit's place and a few bytes either side of it.
+  // one found afresh, at the edit's place and `shifts` bytes either side of it. After the edit
+  // come short lines, which it keeps and moves; or, for edits that move what follows by one
+  // or two bytes either way, a line of two blocks and more, whose cuts (counted from the
+  // text's start) move with it, or a line just over a block that the edit moves onto a cut,
+  // after a line that pads it to `lineAt`.
   void layoutCacheEqualsAFreshLayout_data() {
     QTest::addColumn<QByteArray>("around");
     QTest::addColumn<Offset>("at");
     QTest::addColumn<Offset>("removed");
     QTest::addColumn<QByteArray>("inserted");
-    // 16383 bytes of 'a' come before `around`, so that its second byte is at the cut.
-    QTest::newRow("lone CR before the cut meets an LF")
-        << QByteArray("\rx\nbbbb") << Offset(16384) << Offset(1) << QByteArray();
-    QTest::newRow("CR put before an LF at the cut")
-        << QByteArray("a\nbbbb") << Offset(16384) << Offset(0) << QByteArray("\r");
-    QTest::newRow("CR LF at the cut split")
-        << QByteArray("\r\nbbbb") << Offset(16384) << Offset(0) << QByteArray("x");
-    QTest::newRow("lead byte put before continuation bytes at the cut")
-        << QByteArray(
-               "a\x9F\x91\x8D"
-               "bbbb")
-        << Offset(16383) << Offset(1) << QByteArray("\xF0");
-    QTest::newRow("continuation bytes at the cut joined to a lead")
-        << QByteArray(
-               "\xF0x\x9F\x91\x8D"
-               "bbbb")
-        << Offset(16384) << Offset(1) << QByteArray();
-    QTest::newRow("line break taken out before the cut")
-        << QByteArray("\r\nbbbb") << Offset(16383) << Offset(2) << QByteArray();
-    QTest::newRow("line break put in before the cut")
-        << QByteArray("abbbb") << Offset(16380) << Offset(0) << QByteArray("\r\n");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<Offset>("lineAt");
+    QTest::addColumn<Offset>("shifts");
+    using ui::qt::kBlockBytes;
+    struct Edit {
+      const char* name;
+      QByteArray around;
+      Offset at;  // from the cut
+      Offset removed;
+      QByteArray inserted;
+      bool longAfter;  // also with long lines after it
+    };
+    // kBlockBytes - 1 bytes of 'a' come before `around`, so that its second byte is at the cut.
+    const Edit edits[] = {
+        {"lone CR before the cut meets an LF", "\rx\nbbbb", 0, 1, {}, true},
+        {"CR put before an LF at the cut", "a\nbbbb", 0, 0, "\r", true},
+        {"CR LF at the cut split", "\r\nbbbb", 0, 0, "x", false},
+        {"lead byte put before continuation bytes at the cut",
+         "a\x9F\x91\x8D"
+         "bbbb",
+         -1, 1, "\xF0", false},
+        {"continuation bytes at the cut joined to a lead",
+         "\xF0x\x9F\x91\x8D"
+         "bbbb",
+         0,
+         1,
+         {},
+         false},
+        {"line break taken out before the cut", "\r\nbbbb", -1, 2, {}, true},
+        {"line break put in before the cut", "abbbb", -4, 0, "\r\n", true},
+    };
+    const QByteArray shortLines = "\r\nshort\r\nend";
+    const QByteArray longer = "\r\n" + QByteArray(2 * kBlockBytes + 5, 'c') + "\r\nend";
+    // Uncut where it starts, 4 bytes before the second cut or a byte after it; cut once moved
+    // up to two bytes towards it.
+    const QByteArray overABlock = "\r\n" + QByteArray(kBlockBytes + 3, 'c') + "\r\nend";
+    // Each pass lays out lines of a block and more: the long lines after the edit are tried
+    // at the edit's place only, so that a row stays short in the sanitizers' build.
+    for (const Edit& e : edits) {
+      QTest::addRow("%s, short lines after", e.name)
+          << e.around << kBlockBytes + e.at << e.removed << e.inserted << shortLines << Offset(0)
+          << Offset(3);
+      if (!e.longAfter) continue;
+      const Offset delta = e.inserted.size() - e.removed;
+      QTest::addRow("%s, a line of two blocks and more after", e.name)
+          << e.around << kBlockBytes + e.at << e.removed << e.inserted << longer << Offset(0)
+          << Offset(0);
+      QTest::addRow("%s, a line just over a block moved onto a cut", e.name)
+          << e.around << kBlockBytes + e.at << e.removed << e.inserted << overABlock
+          << (delta > 0 ? 2 * kBlockBytes - 4 : 2 * kBlockBytes + 1) << Offset(0);
+    }
   }
 
   void layoutCacheEqualsAFreshLayout() {
@@ -303,11 +337,18 @@ class TextAreaLimitsTest : public TextAreaFixture {
     QFETCH(Offset, at);
     QFETCH(Offset, removed);
     QFETCH(QByteArray, inserted);
-    for (Offset shift = -3; shift <= 3; ++shift) {
-      std::string text(std::size_t(16383 + shift), 'a');
+    QFETCH(QByteArray, after);
+    QFETCH(Offset, lineAt);
+    QFETCH(Offset, shifts);
+    for (Offset shift = -shifts; shift <= shifts; ++shift) {
+      std::string text(std::size_t(ui::qt::kBlockBytes - 1 + shift), 'a');
       text += Bytes(around);
-      // A short line after it, which the edit moves.
-      text += "\r\nshort\r\nend";
+      if (lineAt > 0) {
+        // A line of padding, so that the line after its break starts at `lineAt`.
+        text += "\r\n";
+        text.append(std::size_t(lineAt - 2 - Offset(text.size())), 'p');
+      }
+      text += Bytes(after);
       textbuf::TextBuffer buffer{std::move(text)};
       ui::qt::LineLayoutCache cache(buffer, text::Utf8());
       cache.SetFormat(area->font(), false, 300);

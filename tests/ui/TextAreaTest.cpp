@@ -21,6 +21,7 @@
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
+#include "TextLines.h"
 
 using ui::qt::TextArea;
 using Offset = textbuf::Offset;
@@ -248,14 +249,28 @@ class TextAreaTest : public TextAreaFixture {
         {"foo bar", 6, 6, kNone, {Key(Qt::Key_Left, kCtrl)}, "foo bar", 4, 4, 0});
     row("ctrl+shift+left selects a word",
         {"foo bar", 7, 7, kNone, {Key(Qt::Key_Left, kCtrl | kShift)}, "foo bar", 7, 4, 0});
-    row("home and end of the line",
-        {"abc\r\ndef", 6, 6, kNone, {Key(Qt::Key_Home)}, "abc\r\ndef", 5, 5, 0});
+    row("home and end of the line", {"abc\r\ndef",
+                                     6,
+                                     6,
+                                     kNone,
+                                     {Key(Qt::Key_Home), Key(Qt::Key_End, kShift)},
+                                     "abc\r\ndef",
+                                     5,
+                                     8,
+                                     0});
     row("end of the line",
         {"abc\r\ndef\r\n", 6, 6, kNone, {Key(Qt::Key_End)}, "abc\r\ndef\r\n", 8, 8, 0});
     row("shift+end selects to the line's end",
         {"abc\r\ndef", 1, 1, kNone, {Key(Qt::Key_End, kShift)}, "abc\r\ndef", 1, 3, 0});
-    row("ctrl+end and ctrl+home",
-        {"abc\r\ndef", 1, 1, kNone, {Key(Qt::Key_End, kCtrl)}, "abc\r\ndef", 8, 8, 0});
+    row("ctrl+end and ctrl+home", {"abc\r\ndef",
+                                   1,
+                                   1,
+                                   kNone,
+                                   {Key(Qt::Key_End, kCtrl), Key(Qt::Key_Home, kCtrl | kShift)},
+                                   "abc\r\ndef",
+                                   8,
+                                   0,
+                                   0});
     row("ctrl+home",
         {"abc\r\ndef", 7, 7, kNone, {Key(Qt::Key_Home, kCtrl)}, "abc\r\ndef", 0, 0, 0});
     row("ctrl+shift+end selects to the end",
@@ -444,27 +459,30 @@ class TextAreaTest : public TextAreaFixture {
   }
 
   void stepsOverTheCutsOfALongLine() {
-    // 40001 bytes without a break: "a" then two-byte characters, so that the cuts counted
-    // from the start (16384, 32768) fall inside characters and move on to 16385 and 32769.
+    // "a" then two-byte characters past the second cut, without a break: the cuts counted
+    // from the start (at every kBlockBytes, an even number) fall inside characters and move
+    // on a byte.
+    constexpr Offset kCut = ui::qt::kBlockBytes;
+    static_assert(kCut % 2 == 0);
     std::string text = "a";
-    for (int i = 0; i < 20000; ++i) text += "\xC3\xA9";
+    while (Offset(text.size()) < 2 * kCut + kCut / 2) text += "\xC3\xA9";
     area->SetText(text);
-    area->SetSelection(16385, 16385);
+    area->SetSelection(kCut + 1, kCut + 1);
     QTest::keyClick(area, Qt::Key_Left);
-    QCOMPARE(area->Caret(), Offset(16383));
+    QCOMPARE(area->Caret(), kCut - 1);
     QTest::keyClick(area, Qt::Key_Right);
     QTest::keyClick(area, Qt::Key_Right);
-    QCOMPARE(area->Caret(), Offset(16387));
-    area->SetSelection(32771, 32771);
+    QCOMPARE(area->Caret(), kCut + 3);
+    area->SetSelection(2 * kCut + 3, 2 * kCut + 3);
     QTest::keyClick(area, Qt::Key_Backspace);
     QTest::keyClick(area, Qt::Key_Backspace);
-    QCOMPARE(area->Caret(), Offset(32767));
+    QCOMPARE(area->Caret(), 2 * kCut - 1);
     QTest::keyClick(area, Qt::Key_Delete);
-    text.erase(32767, 6);
+    text.erase(std::size_t(2 * kCut - 1), 6);
     QCOMPARE(area->Text(), text);
     QTest::keyClick(area, Qt::Key_Left);
     QTest::keyClick(area, Qt::Key_Left);
-    QCOMPARE(area->Caret(), Offset(32763));
+    QCOMPARE(area->Caret(), 2 * kCut - 5);
     QTest::keyClick(area, Qt::Key_End, kCtrl);
     QCOMPARE(area->Caret(), Offset(text.size()));
     QTest::keyClick(area, Qt::Key_Home, kCtrl);
@@ -1079,20 +1097,16 @@ class TextAreaTest : public TextAreaFixture {
     QCOMPARE(area->Text(), std::string("abc\r\nxyz"));
     QCOMPARE(area->Caret(), Offset(1));
     QCOMPARE(changes, 0);
-    // A click on "c", where it now shows, lands before it; the composition goes along and the
-    // commit puts it there.
+    // A click on "c", where it now shows, commits the composition where it shows and lands
+    // before "c".
     const QRect c = area->CharacterBox(2);
     QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(c.left() + 1, c.center().y()));
-    QCOMPARE(area->Caret(), Offset(2));
-    QInputMethodEvent commit;
-    commit.setCommitString("XYZ");
-    QApplication::sendEvent(area, &commit);
-    QCOMPARE(area->Text(), std::string("abXYZc\r\nxyz"));
+    QCOMPARE(area->Text(), std::string("aXYZbc\r\nxyz"));
     QCOMPARE(area->Caret(), Offset(5));
     QCOMPARE(changes, 1);
-    // Without a composition the line is laid out as before.
+    // Without a composition the line is laid out as typed.
     other->setFocus();
-    QVERIFY(std::abs(area->CharacterBox(5).left() - XAfter("abXYZ")) <= 1);
+    QVERIFY(std::abs(area->CharacterBox(5).left() - XAfter("aXYZb")) <= 1);
     // Marks after it move aside with their boxes.
     area->SetText(
         "aXYZ\x01\xFF"

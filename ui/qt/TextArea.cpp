@@ -230,6 +230,10 @@ void TextArea::focusInEvent(QFocusEvent* event) {
 }
 
 void TextArea::focusOutEvent(QFocusEvent* event) {
+  // The toolkit asked the input method to commit before the focus moved (but not for a
+  // popup, which gives the focus back); what it did not deliver is taken here, without
+  // asking again: the input method now serves the new focus.
+  if (event->reason() != Qt::PopupFocusReason) CommitComposition(false);
   document_.CloseStep();
   blink_.stop();
   // A drag whose release went elsewhere ends here.

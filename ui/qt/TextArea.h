@@ -238,6 +238,11 @@ class TextArea : public QAbstractScrollArea {
   QRectF BoxOf(Offset at, Offset next) const;
   // Lays the input method's composition out in the caret's line.
   void UpdatePreedit();
+  // Ends the input method's composition, as the toolkit's own fields do before a click, a
+  // menu or the focus going elsewhere: the platform is asked to commit it (`askPlatform`);
+  // where it delivers nothing, the composition goes into the text as typed and the input
+  // method starts afresh, so that the composed text is never lost. True when there was one.
+  bool CommitComposition(bool askPlatform);
   // The layout position of the caret in its line: inside the composition while there is one.
   int CaretInLayout(const LaidOutLine& line) const;
   // A mouse drag: the selection follows the pointer by characters, or by whole words or lines
@@ -304,6 +309,7 @@ class TextArea : public QAbstractScrollArea {
   QString preedit_;        // what the input method composes, laid out at the caret
   int preeditCursor_ = 0;  // the caret in it; -1 when the input method hides the caret
   QList<QTextLayout::FormatRange> preeditFormats_;
+  int inputMethodCommits_ = 0;  // the input method's commits so far, counted to see one arrive
 };
 
 }  // namespace ui::qt

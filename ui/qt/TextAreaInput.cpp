@@ -1,6 +1,8 @@
 // What comes into the text area besides keys: drops and input methods.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QStyle>
@@ -97,6 +99,7 @@ void TextArea::dropEvent(QDropEvent* event) {
 void TextArea::inputMethodEvent(QInputMethodEvent* event) {
   if (readOnly_) return event->ignore();
   if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    ++inputMethodCommits_;
     Offset from = std::min(caret_, anchor_);
     Offset to = std::max(caret_, anchor_);
     if (event->replacementLength() > 0 && from == to) {
@@ -128,6 +131,24 @@ void TextArea::inputMethodEvent(QInputMethodEvent* event) {
   UpdatePreedit();
   EnsureCaretVisible();
   event->accept();
+}
+
+bool TextArea::CommitComposition(bool askPlatform) {
+  if (preedit_.isEmpty()) return false;
+  const QString composed = preedit_;
+  const int commits = inputMethodCommits_;
+  QInputMethod* inputMethod = QGuiApplication::inputMethod();
+  if (askPlatform) inputMethod->commit();
+  if (inputMethodCommits_ != commits) return true;
+  // Nothing came (no input method, or one that ignores the request): the composition is
+  // taken as shown. A method that commits when reset has delivered it by then.
+  preedit_.clear();
+  preeditFormats_.clear();
+  UpdatePreedit();
+  inputMethod->reset();
+  if (inputMethodCommits_ == commits) InsertInput(composed);
+  viewport()->update();
+  return true;
 }
 
 void TextArea::UpdatePreedit() {

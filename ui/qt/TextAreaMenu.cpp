@@ -41,6 +41,8 @@ QMenu* TextArea::CreateContextMenu() {
 }
 
 void TextArea::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu's commands act on the text with the composition in it.
+  CommitComposition(true);
   QMenu* menu = CreateContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());

@@ -17,6 +17,8 @@
 namespace ui::qt {
 
 void TextArea::mousePressEvent(QMouseEvent* event) {
+  // Whatever the button does, it acts on the text with the composition in it.
+  CommitComposition(true);
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   if (event->button() == Qt::LeftButton) {
     const bool tripleClick =
@@ -68,8 +70,14 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
 
 void TextArea::mouseMoveEvent(QMouseEvent* event) {
   if (dragPending_ && (event->buttons() & Qt::LeftButton) &&
-      (event->position() - pressAt_).manhattanLength() >= QApplication::startDragDistance())
+      (event->position() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+    // A composition begun since the press takes the selection's place: nothing is dragged.
+    if (CommitComposition(true) && !HasSelection()) {
+      dragPending_ = false;
+      return;
+    }
     return StartDrag();
+  }
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
   dragAt_ = event->position();
   // Past an edge, the view goes on scrolling while the pointer stays there.
@@ -183,6 +191,8 @@ void TextArea::MoveText(Offset from, Offset count, Offset to) {
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double click may come without its press.
+  CommitComposition(true);
   if (event->button() != Qt::LeftButton) return;
   const Offset at = HitTest(event->position());
   const LaidOutLine& line = lines_.BlockOf(at);

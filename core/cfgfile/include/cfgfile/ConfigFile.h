@@ -13,6 +13,13 @@
 // text the user reads.
 namespace cfgfile {
 
+// A file whose size reads 0 is read first into this many bytes, then into twice as many each
+// time it fills them.
+inline constexpr std::size_t kFirstReadBytes = 4096;
+// A save gathers pieces smaller than this into writes of at most this many bytes; larger ones
+// are written as they are.
+inline constexpr std::size_t kGatheredBytes = 64 * 1024;
+
 // A configuration file open for loading: others may read it meanwhile but not write it. It is
 // closed on every path.
 class SourceFile {
