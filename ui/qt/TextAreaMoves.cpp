@@ -112,11 +112,9 @@ std::pair<Offset, Offset> TextArea::WordAround(Offset at) const {
 std::pair<Offset, Offset> TextArea::ShownLineAround(Offset at) const {
   const Visual v = lines_.VisualOf(std::clamp<Offset>(at, 0, Size()));
   const LaidOutLine& line = lines_.Block(v.line);
-  auto startOf = [&line](int sub) {
-    return line.start + line.text.ByteOfIndex(line.layout.lineAt(sub).textStart());
-  };
-  const Offset next = v.sub + 1 < line.layout.lineCount() ? startOf(v.sub + 1) : line.Next();
-  return {startOf(v.sub), next};
+  const Offset next =
+      v.sub + 1 < line.layout.lineCount() ? line.start + line.FirstByteOf(v.sub + 1) : line.Next();
+  return {line.start + line.FirstByteOf(v.sub), next};
 }
 
 Offset TextArea::ByteAt(QPoint point) const { return HitTest(point); }
