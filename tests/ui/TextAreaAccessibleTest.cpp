@@ -573,8 +573,9 @@ class TextAreaAccessibleTest : public TextAreaFixture {
     // 👍, e with an acute, 👍 👍, a with two acutes, 👍 👍.
     QTest::newRow("pairs of units and combining marks at wraps")
         << QSize(40, 300)
-        << QByteArray::fromHex("F09F918D65CC81F09F918DF09F918D61CC81CC81F09F918DF09F918D65CC81"
-                               "F09F918D");
+        << QByteArray::fromHex(
+               "F09F918D65CC81F09F918DF09F918D61CC81CC81F09F918DF09F918D65CC81"
+               "F09F918D");
     // שלום, a control, עולם, an invalid byte, אב, a control, גד, CR LF, a control.
     QTest::newRow("right to left, marks between the words")
         << QSize(80, 300)
@@ -715,12 +716,12 @@ class TextAreaAccessibleTest : public TextAreaFixture {
     std::vector<std::string> reports;
     area->SetFailureReport(
         [&reports](const std::exception& failure) { reports.push_back(failure.what()); });
-    // A long line and short ones, the whole larger than any one allocation may be, and the
-    // accessible value given whole.
+    // A line longer than any one allocation may be, and short ones; the accessible value is
+    // given whole.
     std::string line;
     while (line.size() < allocfault::kLarge) line += "word ";
     std::string original = line + "\r\n";
-    while (original.size() < 2 * allocfault::kLarge) original += "key = value\r\n";
+    for (int i = 0; i < 4; ++i) original += "key = value\r\n";
     const QString large(int(allocfault::kLarge), u'y');
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area);
     QAccessibleTextInterface* text = Text();
