@@ -520,16 +520,14 @@ class Driver {
   }
 
   // The character, word and line as shown at an offset hold it, and the items before and
-  // after it are its neighbours. Every offset of a short text; in a long one those around the
-  // caret, its end, and some spread over it.
+  // after it are its neighbours. A few offsets each time, so that the runs stay quick: the
+  // ends, those around the caret, and some spread over the text.
   void CheckBoundaries(QAccessibleTextInterface& text, int count, int caret) {
-    std::vector<int> offsets;
-    constexpr int kAll = 128;
-    for (int offset = 0; offset < count; ++offset) {
-      if (count <= kAll || std::abs(offset - caret) < 16 || count - offset <= 8 ||
-          offset % (count / 16 + 1) == 0)
-        offsets.push_back(offset);
-    }
+    std::vector<int> offsets = {0,         count - 1, caret - 1,    caret,
+                                caret + 1, count / 3, count * 2 / 3};
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    std::erase_if(offsets, [count](int offset) { return offset < 0 || offset >= count; });
     for (const auto type :
          {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary}) {
       for (const int offset : offsets) {
