@@ -76,16 +76,15 @@ Offset TextArea::StopAtOrBefore(Offset at) const {
 Offset TextArea::VisualLineStart(Offset at) const {
   const Visual v = lines_.VisualOf(at);
   const LaidOutLine& line = lines_.Block(v.line);
-  const int index = line.FromLayout(line.layout.lineAt(v.sub).textStart());
-  return line.start + line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
+  return line.start + line.text.StopAtOrBefore(line.FirstByteOf(v.sub));
 }
 
 Offset TextArea::VisualLineEnd(Offset at) const {
   const Visual v = lines_.VisualOf(at);
   const LaidOutLine& line = lines_.Block(v.line);
   if (v.sub + 1 >= line.layout.lineCount() && (line.hasBreak || line.last)) return line.end;
-  const QTextLine sub = line.layout.lineAt(v.sub);
-  const int byte = line.text.ByteOfIndex(line.FromLayout(sub.textStart() + sub.textLength()));
+  const int byte =
+      v.sub + 1 < line.layout.lineCount() ? line.FirstByteOf(v.sub + 1) : line.text.ByteCount();
   return line.start + line.text.PrevStop(line.text.StopAtOrBefore(byte));
 }
 
