@@ -4,7 +4,8 @@
 // wrap, font sizes, a screen reader's moves and edits, new texts with invalid bytes and long
 // lines). After every action the bytes are checked against a model, and what the widget
 // keeps besides them against a fresh computation; the accessibility events, applied to a copy
-// of the accessible text as a screen reader keeps one, must give the text as it now reads.
+// of the accessible text as a screen reader keeps one, must give the text as it now reads, and
+// the characters, words and lines a screen reader reads by must hold the offsets asked for.
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -518,8 +519,46 @@ class Driver {
     CheckView();
   }
 
-  // The kept layout blocks and the hit test.
+  // The character, word and line as shown at an offset hold it, and the items before and
+  // after it are its neighbours. A few offsets each time, so that the runs stay quick: the
+  // ends, those around the caret, and some spread over the text.
+  void CheckBoundaries(QAccessibleTextInterface& text, int count, int caret) {
+    std::vector<int> offsets = {0,         count - 1, caret - 1,    caret,
+                                caret + 1, count / 3, count * 2 / 3};
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    std::erase_if(offsets, [count](int offset) { return offset < 0 || offset >= count; });
+    for (const auto type :
+         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary}) {
+      for (const int offset : offsets) {
+        const std::string where = std::to_string(int(type)) + " at " + std::to_string(offset);
+        auto span = [](int start, int end) {
+          return " [" + std::to_string(start) + ", " + std::to_string(end) + ")";
+        };
+        int start = -1;
+        int end = -1;
+        text.textAtOffset(offset, type, &start, &end);
+        Expect(start <= offset && offset < end, "boundary holds its offset",
+               where + span(start, end));
+        int before = -1;
+        int beforeEnd = -1;
+        text.textBeforeOffset(offset, type, &before, &beforeEnd);
+        Expect(start == 0 ? before == -1 : before < start && beforeEnd == start, "boundary before",
+               where + span(before, beforeEnd) + span(start, end));
+        int after = -1;
+        int afterEnd = -1;
+        text.textAfterOffset(offset, type, &after, &afterEnd);
+        Expect(end == count ? after == -1 : after == end && afterEnd > end, "boundary after",
+               where + span(start, end) + span(after, afterEnd));
+      }
+    }
+  }
+
+  // The kept layout blocks, the hit test, and the boundaries, which follow the layout.
   void CheckView() {
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(area_)->textInterface();
+    CheckBoundaries(*text, text->characterCount(),
+                    int(area_->Characters().CharacterOf(area_->Caret())));
     const textbuf::TextBuffer& buffer = area_->Buffer();
     const text::CodePage& page = text::Utf8();
     // Every kept layout block.

@@ -1,16 +1,21 @@
 // What screen readers get from the text area: the caret told with every selection step, the
 // line as shown when a line wraps, marks read as characters of their own, so that a NUL
-// ends nothing, and edits told so that a copy of the text kept from the events stays right.
+// ends nothing, items by characters, words and lines that hold the offset asked for, edits
+// told so that a copy of the text kept from the events stays right, and answers cut short,
+// never a failure, when memory runs short.
 #include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../AllocationFaults.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -107,10 +112,40 @@ struct EditCase {
   QString typed;       // for kType
 };
 
+// Typing or deleting, then undoing and redoing it: the events of each step.
+struct HistoryCase {
+  std::string text;
+  Offset anchor = 0;
+  Offset caret = 0;
+  QString typed;  // typed in place of the selection; empty: Backspace
+  QStringList edited;
+  QStringList undone;
+  QStringList redone;
+};
+
+// Where a boundary item was found: its offsets and text.
+struct Item {
+  int start = -1;
+  int end = -1;
+  QString text;
+};
+
+const char* NameOf(QAccessible::TextBoundaryType type) {
+  switch (type) {
+    case QAccessible::CharBoundary:
+      return "character";
+    case QAccessible::WordBoundary:
+      return "word";
+    default:
+      return "line";
+  }
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(KeyCase)
 Q_DECLARE_METATYPE(EditCase)
+Q_DECLARE_METATYPE(HistoryCase)
 
 class TextAreaAccessibleTest : public TextAreaFixture {
   Q_OBJECT
@@ -516,6 +551,281 @@ class TextAreaAccessibleTest : public TextAreaFixture {
       QCOMPARE(start, last);
     }
     QCOMPARE(read, items);
+  }
+
+  // At every offset, the character, the word and the line as shown hold the offset, and the
+  // items before and after it are its neighbours: reading on never stalls nor goes back, at
+  // marks (whose boxes a wrap may cut) and at wraps alike.
+  void boundariesHoldTheirOffset_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("bytes");
+    // A U+FEFF shown as a mark after NUL, at a wrap inside a run of marks.
+    QTest::newRow("marks and characters in one line")
+        << QSize(400, 300)
+        << QByteArray::fromHex(
+               "F49080800AF4908080EFBBBF20BFD790D791F4908080EFBBBFF49080801FE280A9D790D791D790D791"
+               "D790D79165CC8180C3A9E282AC00EFBBBFF4908080EDA08009E280A8EDA080C3A9");
+    QTest::newRow("a run of marks wider than the line")
+        << QSize(70, 300)
+        << QByteArray::fromHex("0180FF021F80818283EFBBBF7F0180FF021F80818283EFBBBF7F");
+    QTest::newRow("words wrapped at spaces")
+        << QSize(90, 300) << QByteArray("one two three four five six seven eight nine ten\r\nend");
+    // 👍, e with an acute, 👍 👍, a with two acutes, 👍 👍.
+    QTest::newRow("pairs of units and combining marks at wraps")
+        << QSize(40, 300)
+        << QByteArray::fromHex(
+               "F09F918D65CC81F09F918DF09F918D61CC81CC81F09F918DF09F918D65CC81"
+               "F09F918D");
+    // שלום, a control, עולם, an invalid byte, אב, a control, גד, CR LF, a control.
+    QTest::newRow("right to left, marks between the words")
+        << QSize(80, 300)
+        << QByteArray::fromHex("D7A9D79CD795D79D2001D7A2D795D79CD79D8020D790D79102D792D7930D0A03");
+  }
+  void boundariesHoldTheirOffset() {
+    QFETCH(QSize, size);
+    QFETCH(QByteArray, bytes);
+    area->setFixedSize(size);
+    area->SetText(bytes.toStdString());
+    QAccessibleTextInterface* text = Text();
+    QVERIFY(text);
+    const int count = text->characterCount();
+    int wrapped = 0;  // lines as shown
+    for (const auto type :
+         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary}) {
+      for (int offset = 0; offset < count; ++offset) {
+        const QString where = QString("%1 at %2").arg(NameOf(type)).arg(offset);
+        Item at;
+        at.text = text->textAtOffset(offset, type, &at.start, &at.end);
+        QVERIFY2(at.start <= offset && offset < at.end,
+                 qPrintable(QString("%1: [%2, %3)").arg(where).arg(at.start).arg(at.end)));
+        QCOMPARE(at.text, text->text(at.start, at.end));
+        if (type == QAccessible::LineBoundary && at.start == offset) ++wrapped;
+        Item before;
+        before.text = text->textBeforeOffset(offset, type, &before.start, &before.end);
+        if (at.start == 0) {
+          QCOMPARE(before.start, -1);
+        } else {
+          QVERIFY2(before.start < at.start && before.end == at.start,
+                   qPrintable(QString("%1: [%2, %3) before [%4, %5)")
+                                  .arg(where)
+                                  .arg(before.start)
+                                  .arg(before.end)
+                                  .arg(at.start)
+                                  .arg(at.end)));
+          QCOMPARE(before.text, text->text(before.start, before.end));
+        }
+        Item after;
+        after.text = text->textAfterOffset(offset, type, &after.start, &after.end);
+        if (at.end == count) {
+          QCOMPARE(after.start, -1);
+        } else {
+          QVERIFY2(after.start == at.end && after.end > at.end,
+                   qPrintable(QString("%1: [%2, %3) after [%4, %5)")
+                                  .arg(where)
+                                  .arg(after.start)
+                                  .arg(after.end)
+                                  .arg(at.start)
+                                  .arg(at.end)));
+          QCOMPARE(after.text, text->text(after.start, after.end));
+        }
+      }
+    }
+    // The text wraps.
+    QVERIFY2(wrapped >= 3, qPrintable(QString("%1 lines").arg(wrapped)));
+  }
+
+  // Undoing and redoing typing and deleting tells what each step takes out and puts in.
+  void undoAndRedoTellTheirText_data() {
+    QTest::addColumn<HistoryCase>("c");
+    const QString e = QString::fromUtf8("\xC3\xA9");
+    QTest::newRow("typing") << HistoryCase{
+        "ab", 1, 1, "xy", {"insert 1 xy"}, {"remove 1 xy"}, {"insert 1 xy"}};
+    QTest::newRow("typing over a selection") << HistoryCase{"abcd",
+                                                            1,
+                                                            3,
+                                                            e,
+                                                            {"remove 1 bc", "insert 1 " + e},
+                                                            {"remove 1 " + e, "insert 1 bc"},
+                                                            {"remove 1 bc", "insert 1 " + e}};
+    QTest::newRow("Backspace") << HistoryCase{
+        "abcd", 2, 2, {}, {"remove 1 b"}, {"insert 1 b"}, {"remove 1 b"}};
+    QTest::newRow("deleting a selection across a line break") << HistoryCase{
+        "abc\r\ndef", 2, 6, {}, {"remove 2 c\nd"}, {"insert 2 c\nd"}, {"remove 2 c\nd"}};
+  }
+  void undoAndRedoTellTheirText() {
+    QFETCH(HistoryCase, c);
+    auto sink = std::make_unique<TextEvents>();
+    TextEvents& told = *sink;
+    area->SetAccessibilitySink(std::move(sink));
+    area->SetText(c.text);
+    area->SetSelection(c.anchor, c.caret);
+    told.text = Reads();
+    told.log.clear();
+    if (c.typed.isEmpty())
+      QTest::keyClick(area, Qt::Key_Backspace);
+    else
+      QTest::sendKeyEvent(QTest::Click, area, Qt::Key_unknown, c.typed, Qt::NoModifier);
+    QCOMPARE(told.log, c.edited);
+    const QString edited = Reads();
+    told.log.clear();
+    QTest::keyClick(area, Qt::Key_Z, kCtrl);
+    QCOMPARE(area->Text(), c.text);
+    QCOMPARE(told.log, c.undone);
+    QCOMPARE(told.text, Reads());
+    told.log.clear();
+    QTest::keyClick(area, Qt::Key_Z, kCtrl | kShift);
+    QCOMPARE(Reads(), edited);
+    QCOMPARE(told.log, c.redone);
+    QCOMPARE(told.text, edited);
+  }
+
+  // Every question a screen reader asks, and every change it makes, while memory runs short
+  // at any large allocation: the answer is whole or cut short (an empty text, no position),
+  // nothing is thrown into the toolkit, and the text stays. A change that fails is reported
+  // as the user's own edits are, and leaves the text and the selection as they were.
+  void everyRequestHoldsWhileMemoryRunsShort_data() {
+    QTest::addColumn<QString>("request");
+    for (const char* request : {"text",
+                                "value",
+                                "character",
+                                "word",
+                                "line",
+                                "sentence",
+                                "paragraph",
+                                "whole",
+                                "line before",
+                                "line after",
+                                "attributes",
+                                "character rect",
+                                "offset at point",
+                                "selection",
+                                "selection count",
+                                "cursor",
+                                "count",
+                                "set selection",
+                                "remove selection",
+                                "set cursor",
+                                "scroll",
+                                "insert",
+                                "delete",
+                                "replace"})
+      QTest::newRow(request) << QString(request);
+  }
+  void everyRequestHoldsWhileMemoryRunsShort() {
+    QFETCH(QString, request);
+    std::vector<std::string> reports;
+    area->SetFailureReport(
+        [&reports](const std::exception& failure) { reports.push_back(failure.what()); });
+    // A line longer than any one allocation may be, and short ones; the accessible value is
+    // given whole.
+    std::string line;
+    while (line.size() < allocfault::kLarge) line += "word ";
+    std::string original = line + "\r\n";
+    for (int i = 0; i < 4; ++i) original += "key = value\r\n";
+    const QString large(int(allocfault::kLarge), u'y');
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area);
+    QAccessibleTextInterface* text = Text();
+    QAccessibleEditableTextInterface* edit = accessible->editableTextInterface();
+    QVERIFY(text && edit);
+    const auto boundary = [&](int offset, QAccessible::TextBoundaryType type, int which) {
+      int start = 0;
+      int end = 0;
+      const QString read = which < 0   ? text->textBeforeOffset(offset, type, &start, &end)
+                           : which > 0 ? text->textAfterOffset(offset, type, &start, &end)
+                                       : text->textAtOffset(offset, type, &start, &end);
+      return QString("%1 %2 ").arg(start).arg(end) + read;
+    };
+    // Each request's answer, and what it gives when it is cut short.
+    const std::map<QString, std::pair<std::function<QString()>, QString>> requests = {
+        {"text", {[&] { return text->text(0, text->characterCount()); }, ""}},
+        {"value", {[&] { return accessible->text(QAccessible::Value); }, ""}},
+        {"character", {[&] { return boundary(7, QAccessible::CharBoundary, 0); }, "-1 -1 "}},
+        {"word", {[&] { return boundary(7, QAccessible::WordBoundary, 0); }, "-1 -1 "}},
+        {"line", {[&] { return boundary(7, QAccessible::LineBoundary, 0); }, "-1 -1 "}},
+        {"sentence", {[&] { return boundary(7, QAccessible::SentenceBoundary, 0); }, "-1 -1 "}},
+        {"paragraph", {[&] { return boundary(7, QAccessible::ParagraphBoundary, 0); }, "-1 -1 "}},
+        {"whole", {[&] { return boundary(7, QAccessible::NoBoundary, 0); }, "-1 -1 "}},
+        {"line before", {[&] { return boundary(300, QAccessible::LineBoundary, -1); }, "-1 -1 "}},
+        {"line after", {[&] { return boundary(7, QAccessible::LineBoundary, 1); }, "-1 -1 "}},
+        {"attributes",
+         {[&] {
+            int start = 0;
+            int end = 0;
+            const QString attributes = text->attributes(7, &start, &end);
+            return QString("%1 %2 ").arg(start).arg(end) + attributes;
+          },
+          "7 7 "}},
+        {"character rect",
+         {[&] {
+            const QRect box = text->characterRect(7);
+            return QString("%1 %2").arg(box.x()).arg(box.width());
+          },
+          "0 0"}},
+        {"offset at point",
+         {[&] {
+            return QString::number(
+                text->offsetAtPoint(area->viewport()->mapToGlobal(QPoint(30, 10))));
+          },
+          "-1"}},
+        {"selection",
+         {[&] {
+            int start = 0;
+            int end = 0;
+            text->selection(0, &start, &end);
+            return QString("%1 %2").arg(start).arg(end);
+          },
+          "0 0"}},
+        {"selection count", {[&] { return QString::number(text->selectionCount()); }, ""}},
+        {"cursor", {[&] { return QString::number(text->cursorPosition()); }, "0"}},
+        {"count", {[&] { return QString::number(text->characterCount()); }, "0"}},
+        {"set selection", {[&] { return text->setSelection(0, 2, 400), QString(); }, ""}},
+        {"remove selection", {[&] { return text->removeSelection(0), QString(); }, ""}},
+        {"set cursor", {[&] { return text->setCursorPosition(400), QString(); }, ""}},
+        {"scroll",
+         {[&] { return text->scrollToSubstring(int(original.size() - 4), 0), QString(); }, ""}},
+        {"insert", {[&] { return edit->insertText(3, large), QString(); }, ""}},
+        {"delete", {[&] { return edit->deleteText(2, int(line.size()) + 3), QString(); }, ""}},
+        {"replace",
+         {[&] { return edit->replaceText(2, int(line.size()) + 3, large), QString(); }, ""}},
+    };
+    const auto [ask, cut] = requests.at(request);
+    const auto reset = [&] {
+      area->SetText(original);
+      area->SetSelection(5, 9);
+      reports.clear();
+    };
+    // Without faults: the whole answer, and the text and the selection it leaves.
+    reset();
+    const QString whole = ask();
+    const std::string changed = area->Text();
+    const std::pair<Offset, Offset> selected{area->Anchor(), area->Caret()};
+    QCOMPARE(reports, std::vector<std::string>{});
+    int which = 0;
+    for (;; ++which) {
+      reset();
+      QString answer;
+      {
+        const allocfault::Armed faults(which);
+        answer = ask();
+      }
+      if (allocfault::failed == 0) {
+        QCOMPARE(answer, whole);
+        QCOMPARE(reports, std::vector<std::string>{});
+        break;
+      }
+      const QString where = QString("allocation %1: ").arg(which);
+      QVERIFY2(answer == whole || answer == cut, qPrintable(where + answer.left(40)));
+      const std::pair<Offset, Offset> now{area->Anchor(), area->Caret()};
+      if (reports.empty()) {
+        QVERIFY2(area->Text() == changed, qPrintable(where + "text"));
+        QVERIFY2(now == selected, qPrintable(where + "selection"));
+      } else {
+        QCOMPARE(reports, std::vector<std::string>{"Le texte dépasse la capacité du mémo"});
+        QVERIFY2(area->Text() == original, qPrintable(where + "text after a report"));
+        QVERIFY2(now == (std::pair<Offset, Offset>{5, 9}), qPrintable(where + "selection"));
+      }
+    }
+    qInfo("%s: %d large allocations failed in turn", qPrintable(request), which);
   }
 };
 

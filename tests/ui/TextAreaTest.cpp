@@ -545,6 +545,30 @@ class TextAreaTest : public TextAreaFixture {
     QCOMPARE(area->Caret(), Offset(14));
   }
 
+  // A run of marks wider than the line wraps inside a mark's box; the mark shows on the line
+  // where its box starts. Home and End keep the caret on its line as shown, at its first
+  // and last places.
+  void homeAndEndStayOnALineThatAWrapStartsInsideAMark() {
+    area->setFixedWidth(100);
+    QApplication::processEvents();
+    const std::string marks(31, '\x80');
+    area->SetText(marks);
+    const auto top = [this](Offset at) { return area->CharacterBox(at).top(); };
+    QVERIFY(top(0) < top(area->Size()));
+    for (Offset at = 0; at <= area->Size(); ++at) {
+      const QString where = QString("from %1").arg(at);
+      area->SetSelection(at, at);
+      QTest::keyClick(area, Qt::Key_Home);
+      const Offset home = area->Caret();
+      QVERIFY2(top(home) == top(at), qPrintable(where + QString(": Home to %1").arg(home)));
+      QVERIFY2(home == 0 || top(home - 1) < top(home), qPrintable(where));
+      QTest::keyClick(area, Qt::Key_End);
+      const Offset end = area->Caret();
+      QVERIFY2(top(end) == top(at), qPrintable(where + QString(": End to %1").arg(end)));
+      QVERIFY2(end == area->Size() || top(end + 1) > top(end), qPrintable(where));
+    }
+  }
+
   // Wrapped, a line that starts right to left is aligned right and one left to right is
   // aligned left; unwrapped, both are aligned left.
   void rightToLeftLinesAreAlignedRightWhenWrapped() {

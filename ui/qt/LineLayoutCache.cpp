@@ -32,6 +32,15 @@ int LaidOutLine::SubLineOf(int byte) const {
   return 0;
 }
 
+int LaidOutLine::FirstByteOf(int sub) const {
+  if (sub <= 0) return 0;
+  const int textStart = layout.lineAt(sub).textStart();
+  int byte = text.ByteOfIndex(FromLayout(textStart));
+  while (byte < text.ByteCount() && ToLayout(text.IndexOfByte(byte), false) < textStart)
+    byte = text.NextChar(byte);
+  return byte;
+}
+
 void LineLayoutCache::SetFormat(const QFont& font, bool wrap, qreal width) {
   if (font == font_ && wrap == wrap_ && width == width_) return;
   font_ = font;

@@ -30,8 +30,11 @@ struct LaidOutLine {
   int preeditLength = 0;
 
   Offset Next() const { return hasBreak ? end + kLineBreakBytes : end; }
-  // The wrapped line that shows byte `byte` of the line.
+  // The wrapped line that shows byte `byte` of the line: where its drawn text starts.
   int SubLineOf(int byte) const;
+  // The first byte that wrapped line `sub` shows, as SubLineOf has it: a character whose
+  // drawn text a wrap splits (a mark's box, a pair of units) belongs to the line before.
+  int FirstByteOf(int sub) const;
   // A position of the drawn text in the layout: at the preedit, before it, or after it for
   // where a character starts.
   int ToLayout(int index, bool after) const {

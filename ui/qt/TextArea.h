@@ -164,6 +164,8 @@ class TextArea : public QAbstractScrollArea {
 
  private:
   using Visual = VisualLines::Visual;
+  // What assistive technologies ask and change runs through the guard and the edits here.
+  friend class TextAreaAccessible;
 
   // The widget's own handling of `event`, which event() runs inside its guard.
   bool HandleEvent(QEvent* event);

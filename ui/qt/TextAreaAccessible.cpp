@@ -1,6 +1,8 @@
 #include "TextAreaAccessible.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "InputText.h"
 #include "TextLines.h"
@@ -12,6 +14,18 @@ namespace {
 // The whole text is given as the value only up to this size; screen readers read a long
 // text through the text interface, a piece at a time.
 constexpr Offset kMostValueBytes = Offset{1} << 20;
+
+// Questions from assistive technologies come straight from the toolkit's event loop, which
+// nothing may be thrown into. When memory runs short the answer is `cut` instead (an empty
+// text, no position); what only reads changes nothing.
+template <class Answer, class Ask>
+Answer Asked(Answer cut, Ask&& ask) noexcept {
+  try {
+    return ask();
+  } catch (...) {
+    return cut;
+  }
+}
 
 QAccessibleInterface* Make(const QString&, QObject* object) {
   auto* area = qobject_cast<TextArea*>(object);
@@ -48,9 +62,11 @@ QAccessible::State TextAreaAccessible::state() const {
 }
 
 QString TextAreaAccessible::text(QAccessible::Text type) const {
-  if (type == QAccessible::Value && Area()->Size() <= kMostValueBytes)
-    return PlainText(Area()->Text(), text::SystemCodePage(), MarkText::kReplacement);
-  return QAccessibleWidget::text(type);
+  return Asked(QString(), [&] {
+    if (type == QAccessible::Value && Area()->Size() <= kMostValueBytes)
+      return PlainText(Area()->Text(), text::SystemCodePage(), MarkText::kReplacement);
+    return QAccessibleWidget::text(type);
+  });
 }
 
 Offset TextAreaAccessible::ByteOf(int offset) const { return Area()->Characters().ByteOf(offset); }
@@ -62,8 +78,12 @@ int TextAreaAccessible::OffsetOf(Offset byte) const {
 void TextAreaAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = 0;
   if (selectionIndex != 0 || !Area()->HasSelection()) return;
-  *startOffset = OffsetOf(std::min(Area()->Caret(), Area()->Anchor()));
-  *endOffset = OffsetOf(std::max(Area()->Caret(), Area()->Anchor()));
+  const auto [start, end] = Asked(std::pair(0, 0), [&] {
+    return std::pair(OffsetOf(std::min(Area()->Caret(), Area()->Anchor())),
+                     OffsetOf(std::max(Area()->Caret(), Area()->Anchor())));
+  });
+  *startOffset = start;
+  *endOffset = end;
 }
 
 int TextAreaAccessible::selectionCount() const { return Area()->HasSelection() ? 1 : 0; }
@@ -72,32 +92,47 @@ void TextAreaAccessible::addSelection(int startOffset, int endOffset) {
   setSelection(0, startOffset, endOffset);
 }
 
+// What assistive technologies change goes through the widget's guard, as the user's own
+// edits do: a failure reaches the failure report.
 void TextAreaAccessible::removeSelection(int selectionIndex) {
-  if (selectionIndex == 0) Area()->SetSelection(Area()->Caret(), Area()->Caret());
+  if (selectionIndex == 0)
+    Area()->Guarded([&] { Area()->SetSelection(Area()->Caret(), Area()->Caret()); });
 }
 
 void TextAreaAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-  if (selectionIndex == 0) Area()->SetSelection(ByteOf(startOffset), ByteOf(endOffset));
+  if (selectionIndex == 0)
+    Area()->Guarded([&] { Area()->SetSelection(ByteOf(startOffset), ByteOf(endOffset)); });
 }
 
-int TextAreaAccessible::cursorPosition() const { return OffsetOf(Area()->Caret()); }
+int TextAreaAccessible::cursorPosition() const {
+  return Asked(0, [&] { return OffsetOf(Area()->Caret()); });
+}
 
 void TextAreaAccessible::setCursorPosition(int position) {
-  const Offset at = ByteOf(position);
-  Area()->SetSelection(at, at);
+  Area()->Guarded([&] {
+    const Offset at = ByteOf(position);
+    Area()->SetSelection(at, at);
+  });
 }
 
 QString TextAreaAccessible::text(int startOffset, int endOffset) const {
-  const Offset from = ByteOf(startOffset);
-  const Offset to = ByteOf(std::max(startOffset, endOffset));
-  return PlainText(Area()->Buffer().Read(from, to - from), text::SystemCodePage(),
-                   MarkText::kReplacement);
+  return Asked(QString(), [&] {
+    const Offset from = ByteOf(startOffset);
+    const Offset to = ByteOf(std::max(startOffset, endOffset));
+    return PlainText(Area()->Buffer().Read(from, to - from), text::SystemCodePage(),
+                     MarkText::kReplacement);
+  });
 }
 
 QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                          int* startOffset, int* endOffset) const {
-  const int count = characterCount();
   *startOffset = *endOffset = -1;
+  return Asked(QString(), [&] { return TextAt(offset, boundaryType, startOffset, endOffset); });
+}
+
+QString TextAreaAccessible::TextAt(int offset, QAccessible::TextBoundaryType boundaryType,
+                                   int* startOffset, int* endOffset) const {
+  const int count = characterCount();
   if (offset < 0 || offset > count) return {};
   if (offset == count && boundaryType != QAccessible::NoBoundary) offset = std::max(0, count - 1);
   const textbuf::TextBuffer& buffer = Area()->Buffer();
@@ -141,9 +176,14 @@ QString TextAreaAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
       to = buffer.Size();
       break;
   }
-  *startOffset = OffsetOf(from);
-  *endOffset = OffsetOf(to);
-  return PlainText(buffer.Read(from, to - from), text::SystemCodePage(), MarkText::kReplacement);
+  // The offsets are given with the text only: a text cut short gives none.
+  const int start = OffsetOf(from);
+  const int end = OffsetOf(to);
+  QString read =
+      PlainText(buffer.Read(from, to - from), text::SystemCodePage(), MarkText::kReplacement);
+  *startOffset = start;
+  *endOffset = end;
+  return read;
 }
 
 QString TextAreaAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -171,23 +211,27 @@ QString TextAreaAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
 }
 
 int TextAreaAccessible::characterCount() const {
-  return static_cast<int>(Area()->Characters().Count());
+  return Asked(0, [&] { return static_cast<int>(Area()->Characters().Count()); });
 }
 
 QRect TextAreaAccessible::characterRect(int offset) const {
-  const QRect box = Area()->CharacterBox(ByteOf(offset));
-  if (box.isNull()) return {};
-  return QRect(Area()->viewport()->mapToGlobal(box.topLeft()), box.size());
+  return Asked(QRect(), [&] {
+    const QRect box = Area()->CharacterBox(ByteOf(offset));
+    if (box.isNull()) return QRect();
+    return QRect(Area()->viewport()->mapToGlobal(box.topLeft()), box.size());
+  });
 }
 
 int TextAreaAccessible::offsetAtPoint(const QPoint& point) const {
-  const QPoint inView = Area()->viewport()->mapFromGlobal(point);
-  if (!Area()->viewport()->rect().contains(inView)) return -1;
-  return OffsetOf(Area()->ByteAt(inView));
+  return Asked(-1, [&] {
+    const QPoint inView = Area()->viewport()->mapFromGlobal(point);
+    if (!Area()->viewport()->rect().contains(inView)) return -1;
+    return OffsetOf(Area()->ByteAt(inView));
+  });
 }
 
 void TextAreaAccessible::scrollToSubstring(int startIndex, int) {
-  Area()->Show(ByteOf(startIndex));
+  Area()->Guarded([&] { Area()->Show(ByteOf(startIndex)); });
 }
 
 QString TextAreaAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
@@ -204,10 +248,22 @@ void TextAreaAccessible::insertText(int offset, const QString& text) {
 }
 
 void TextAreaAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-  const Offset from = ByteOf(startOffset);
-  const Offset to = ByteOf(std::max(startOffset, endOffset));
-  Area()->SetSelection(from, to);
-  Area()->InsertInput(text);
+  TextArea& area = *Area();
+  area.Guarded([&] {
+    const Offset from = ByteOf(startOffset);
+    const Offset to = ByteOf(std::max(startOffset, endOffset));
+    const std::string bytes = BytesFromInput(text, area.page_);
+    const Offset anchor = area.Anchor();
+    const Offset caret = area.Caret();
+    area.SetSelection(from, to);
+    try {
+      area.ReplaceSelection(bytes, textbuf::EditKind::kOther);
+    } catch (...) {
+      // The text is as it was: so is the selection.
+      area.SetSelection(anchor, caret);
+      throw;
+    }
+  });
 }
 
 }  // namespace ui::qt

@@ -49,6 +49,9 @@ class TextAreaAccessible : public QAccessibleWidget,
   TextArea* Area() const { return static_cast<TextArea*>(widget()); }
   Offset ByteOf(int offset) const;
   int OffsetOf(Offset byte) const;
+  // textAtOffset's answer, which may throw.
+  QString TextAt(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                 int* endOffset) const;
 };
 
 }  // namespace ui::qt

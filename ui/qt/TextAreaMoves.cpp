@@ -76,16 +76,15 @@ Offset TextArea::StopAtOrBefore(Offset at) const {
 Offset TextArea::VisualLineStart(Offset at) const {
   const Visual v = lines_.VisualOf(at);
   const LaidOutLine& line = lines_.Block(v.line);
-  const int index = line.FromLayout(line.layout.lineAt(v.sub).textStart());
-  return line.start + line.text.StopAtOrBefore(line.text.ByteOfIndex(index));
+  return line.start + line.text.StopAtOrBefore(line.FirstByteOf(v.sub));
 }
 
 Offset TextArea::VisualLineEnd(Offset at) const {
   const Visual v = lines_.VisualOf(at);
   const LaidOutLine& line = lines_.Block(v.line);
   if (v.sub + 1 >= line.layout.lineCount() && (line.hasBreak || line.last)) return line.end;
-  const QTextLine sub = line.layout.lineAt(v.sub);
-  const int byte = line.text.ByteOfIndex(line.FromLayout(sub.textStart() + sub.textLength()));
+  const int byte =
+      v.sub + 1 < line.layout.lineCount() ? line.FirstByteOf(v.sub + 1) : line.text.ByteCount();
   return line.start + line.text.PrevStop(line.text.StopAtOrBefore(byte));
 }
 
@@ -112,11 +111,9 @@ std::pair<Offset, Offset> TextArea::WordAround(Offset at) const {
 std::pair<Offset, Offset> TextArea::ShownLineAround(Offset at) const {
   const Visual v = lines_.VisualOf(std::clamp<Offset>(at, 0, Size()));
   const LaidOutLine& line = lines_.Block(v.line);
-  auto startOf = [&line](int sub) {
-    return line.start + line.text.ByteOfIndex(line.layout.lineAt(sub).textStart());
-  };
-  const Offset next = v.sub + 1 < line.layout.lineCount() ? startOf(v.sub + 1) : line.Next();
-  return {startOf(v.sub), next};
+  const Offset next =
+      v.sub + 1 < line.layout.lineCount() ? line.start + line.FirstByteOf(v.sub + 1) : line.Next();
+  return {line.start + line.FirstByteOf(v.sub), next};
 }
 
 Offset TextArea::ByteAt(QPoint point) const { return HitTest(point); }
