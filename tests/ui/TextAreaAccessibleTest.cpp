@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../AllocationFaults.h"
+#include "AccessibleEdit.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -374,21 +375,24 @@ class TextAreaAccessibleTest : public TextAreaFixture {
     auto sink = std::make_unique<TextEvents>();
     TextEvents& told = *sink;
     area->SetAccessibilitySink(std::move(sink));
-    const std::string parens(70000, '(');
+    // Just over the largest edit told as a removal and an insertion.
+    const auto count = static_cast<std::size_t>(ui::qt::kMostEventBytes) + 1;
+    const std::string parens(count, '(');
     area->SetText("a\xC3" + parens + "\x9F");
     const QString before = Reads();
     told.text = before;
     told.log.clear();
-    area->SetSelection(2, 70002);
+    const Offset end = 2 + Offset(count);
+    area->SetSelection(2, end);
     QTest::keyClick(area, Qt::Key_Delete);
     const QString sharpS = QString::fromUtf8("a\xC3\x9F");
     QCOMPARE(Reads(), sharpS);
-    QCOMPARE(told.log, QStringList{"update 1 70002 1"});
+    QCOMPARE(told.log, QStringList{QString("update 1 %1 1").arg(end)});
     QCOMPARE(told.text, sharpS);
     told.log.clear();
     QTest::keyClick(area, Qt::Key_Z, kCtrl);
     QCOMPARE(Reads(), before);
-    QCOMPARE(told.log, QStringList{"update 1 1 70002"});
+    QCOMPARE(told.log, QStringList{QString("update 1 1 %1").arg(end)});
     QCOMPARE(told.text, before);
   }
 

@@ -14,9 +14,6 @@ namespace ui::qt {
 
 namespace {
 
-// Edits larger than this are told as one update rather than a removal and an insertion.
-constexpr Offset kMostEventBytes = 65536;
-
 // How the character that starts at `at` reads: its length, and whether it is a mark.
 struct Reading {
   std::size_t length;

@@ -32,6 +32,9 @@ struct AccessibleChange {
 // readings of UTF-8 meet again within 3 bytes of where the bytes stop differing.
 inline constexpr Offset kAccessibleEditMargin = 8;
 
+// Edits larger than this are told as one update rather than a removal and an insertion.
+inline constexpr Offset kMostEventBytes = 65536;
+
 // `before` and `after` hold one span of the text before and after an edit that put `inserted`
 // bytes in place of `removed` ones at `at` (bytes into the span). The span starts at a
 // character start, and ends kAccessibleEditMargin bytes past the edit or at the text's end.
