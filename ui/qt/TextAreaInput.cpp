@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QStyle>
 
+#include "ClipboardText.h"
 #include "InputText.h"
 #include "TextArea.h"
 
@@ -16,7 +17,8 @@ namespace {
 constexpr Offset kMostSelectionForInputMethods = 4096;
 
 bool TakesDrop(const QDropEvent* event, bool readOnly) {
-  return !readOnly && event->mimeData() != nullptr && event->mimeData()->hasText();
+  return !readOnly && event->mimeData() != nullptr &&
+         (event->mimeData()->hasText() || event->mimeData()->hasFormat(kBytesFormat));
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ void TextArea::dropEvent(QDropEvent* event) {
     return event->accept();
   }
   MoveCaret(HitTest(event->position()), false);
-  InsertInput(event->mimeData()->text());
+  InsertFrom(event->mimeData());
   event->acceptProposedAction();
 }
 
