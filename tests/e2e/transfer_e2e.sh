@@ -2,14 +2,15 @@
 # Drags and the clipboard with the real program, as a user does them, on a virtual X server
 # with a window manager: the selection dragged into another Qt program (drop_peer, $2) and
 # back, then dragged, copied and pasted with the middle button between two copies of the
-# program (the second under another file name), checking the exact text on both sides.
+# program, checking the exact text on both sides. Both copies run under file names of their
+# own, which no other copy's single-copy guard counts (nor theirs another's).
 set -euo pipefail
 # shellcheck source=tests/session.sh
 source "$(dirname "$0")/../session.sh"
 
 program=$(realpath "$1")
 peer=$(realpath "$2")
-own=application/x-tarnwick-bytes
+own=application/x-tarnwick-bytes  # the program's own format: the exact bytes
 
 fail_details() {
   local log
@@ -31,7 +32,7 @@ hex() { od -An -v -tx1 | tr -s ' \n' '  ' | sed 's/^ *//;s/ *$//'; }
 window_of() {
   local id limit=$((SECONDS + 40))
   while [ "$SECONDS" -lt "$limit" ]; do
-    id=$(xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1) || true
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1) || true
     [ -n "$id" ] && echo "$id" && return 0
     kill -0 "$1" 2>/dev/null || return 1
     sleep 0.05
@@ -50,7 +51,7 @@ memo_end_y=340
 # The whole text of the Tarnwick window $1, as the hex of its exact bytes: copied with Ctrl+A
 # and Ctrl+C and read in the program's own format. "empty" when there is nothing to copy.
 tarnwick_text() {
-  printf 'none' | xclip -selection clipboard -t "$own"
+  printf none | xclip -selection clipboard -t "$own" >/dev/null 2>&1
   sleep 0.2
   focus "$1"
   xdotool key ctrl+a
@@ -75,9 +76,9 @@ drag() {
     xdotool mousemove --window "$1" $(($2 + step)) $(($3 + step))
     sleep 0.1
   done
-  xdotool mousemove --window "$4" $(($5 - 30)) "$6"
+  xdotool mousemove --window "$4" $(($5 + 30)) "$6"
   sleep 0.3
-  xdotool mousemove --window "$4" $(($5 - 10)) "$6"
+  xdotool mousemove --window "$4" $(($5 + 10)) "$6"
   sleep 0.3
   xdotool mousemove --window "$4" "$5" "$6"
   sleep 0.5
@@ -85,7 +86,8 @@ drag() {
   sleep 1
 }
 
-(cd "$work/files" && exec "$program" >"$work/out.log" 2>&1) &
+cp "$program" "$work/tarnwick-transfer"
+(cd "$work/files" && exec "$work/tarnwick-transfer" >"$work/out.log" 2>&1) &
 app=$!
 pids+=("$app")
 window=$(window_of "$app" Tarnwick) || fail "no Tarnwick window appeared"
@@ -119,7 +121,7 @@ drag "$peer_window" 10 10 "$window" $memo_left $line1
 [ -z "$(peer_text)" ] || fail "after the move into Tarnwick, the peer holds: '$(peer_text)'"
 echo "ok - the peer's text dragged into Tarnwick"
 
-# A second copy of the program, under another file name.
+# A second copy of the program, under another file name again.
 cp "$program" "$work/tarnwick-second"
 (cd "$work/files" && exec "$work/tarnwick-second" >"$work/second.log" 2>&1) &
 second=$!
@@ -128,11 +130,12 @@ second_window=$(window_of "$second" Tarnwick) || fail "no window of the second c
 xdotool windowmove --sync "$second_window" 500 300
 sleep 0.5
 
+
 # Bytes that are no characters, from another program in the program's own format: pasted
 # exactly, then dragged whole into the second copy.
 bytes='x\377\376y = 1\r\n\000z\r\357\273\277'
 expected=$(printf "$bytes" | hex)
-printf "$bytes" | xclip -selection clipboard -t "$own"
+printf "$bytes" | xclip -selection clipboard -t "$own" >/dev/null 2>&1
 sleep 0.2
 focus "$window"
 xdotool key ctrl+a

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <string>
 
-#include "ClipboardText.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -197,7 +196,7 @@ class TextAreaTransferTest : public TextAreaFixture {
       QTest::keyClick(area, Qt::Key_Z);
     }
     if (reader == "bytes")
-      QCOMPARE(sent->data(ui::qt::kBytesFormat), QByteArray("two "));
+      QCOMPARE(sent->data(QStringLiteral("application/x-tarnwick-bytes")), QByteArray("two "));
     else if (reader != "never")
       QCOMPARE(sent->text(), QString("two "));
     QTest::qWait(20);
