@@ -90,16 +90,19 @@ std::string_view View(const QByteArray& bytes) {
 }
 
 // The plain text of `data` as UTF-8 bytes, read as bytes: never as a string of twice the size.
-QByteArray Utf8Of(const QMimeData& data) {
+// Sets `nulEnded` where the window system's text may end in a NUL that is no part of it.
+QByteArray Utf8Of(const QMimeData& data, bool& nulEnded) {
   static const QString utf8Plain = QStringLiteral("text/plain;charset=utf-8");
+  nulEnded = false;
   if (data.hasFormat(utf8Plain)) return data.data(utf8Plain);
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     // Another program's text on X11: the selection's UTF-8 target as it came, where the
     // toolkit's "text/plain" would make a string of it first.
-    QByteArray utf8 = data.data(QStringLiteral("UTF8_STRING"));
-    if (utf8.endsWith('\0')) utf8.chop(1);
+    const QByteArray utf8 = data.data(QStringLiteral("UTF8_STRING"));
+    nulEnded = true;
     if (!utf8.isEmpty()) return utf8;
   }
+  nulEnded = false;
   return data.data(QStringLiteral("text/plain"));
 }
 
@@ -118,9 +121,12 @@ void TextArea::InsertFrom(const QMimeData* data) {
     if (data->hasText()) InsertInput(data->text());
     return;
   }
-  const QByteArray utf8 = Utf8Of(*data);
+  bool nulEnded = false;
+  const QByteArray utf8 = Utf8Of(*data, nulEnded);
   if (utf8.isEmpty()) throw std::bad_alloc();
-  const std::string_view input = View(utf8);
+  // Left out by a view, not cut: cutting would copy a text that the toolkit still shares.
+  std::string_view input = View(utf8);
+  if (nulEnded && input.back() == '\0') input.remove_suffix(1);
   const Offset from = std::min(caret_, anchor_);
   Replace(
       from, std::max(caret_, anchor_) - from, bridge::InputSizeFromUtf8(input, page_),
