@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "ClipboardText.h"
 #include "InputText.h"
