@@ -22,14 +22,15 @@ void PieceTable::Assign(std::string&& text) {
   // Swapped, not move-assigned: a short string moved in would be copied into the old
   // buffer, which would then stay in use.
   std::string(std::move(text)).swap(original_);
-  std::string().swap(added_);
+  std::vector<std::string>().swap(added_);
   pieces_ = std::move(pieces);
   starts_ = std::move(starts);
   size_ = size;
 }
 
 std::string_view PieceTable::View(const Piece& piece) const {
-  const std::string& buffer = piece.source == Piece::kOriginal ? original_ : added_;
+  const std::string& buffer =
+      piece.source == Piece::kOriginal ? original_ : added_[piece.source - 1];
   return std::string_view(buffer).substr(static_cast<std::size_t>(piece.start),
                                          static_cast<std::size_t>(piece.length));
 }
@@ -157,12 +158,25 @@ void PieceTable::Put(Offset at, const std::vector<Piece>& pieces) {
 }
 
 Piece PieceTable::Insert(Offset at, std::string_view bytes) {
-  if (bytes.empty()) return {Piece::kAdded, static_cast<Offset>(added_.size()), 0};
-  const Piece piece{Piece::kAdded, static_cast<Offset>(added_.size()),
-                    static_cast<Offset>(bytes.size())};
-  added_.append(bytes);
-  Put(at, {piece});
+  const Piece piece = Append(bytes.size(), [bytes](char* out) { bytes.copy(out, bytes.size()); });
+  if (piece.length > 0) Put(at, {piece});
   return piece;
+}
+
+Piece PieceTable::Append(std::size_t size, const Writer& write) {
+  if (size == 0) {
+    const auto source = static_cast<std::uint32_t>(added_.size());
+    return {source, added_.empty() ? 0 : static_cast<Offset>(added_.back().size()), 0};
+  }
+  // A block with room, found or made before anything changes.
+  Reserve(size, 0);
+  const auto source = static_cast<std::uint32_t>(added_.size());
+  std::string& block = added_.back();
+  const std::size_t start = block.size();
+  // Within the block's capacity (Reserve saw to it): no copy of what it holds.
+  block.resize(start + size);
+  write(block.data() + start);
+  return {source, static_cast<Offset>(start), static_cast<Offset>(size)};
 }
 
 namespace {
@@ -178,9 +192,15 @@ void Grow(Container& container, std::size_t more) {
 }  // namespace
 
 void PieceTable::Reserve(std::size_t bytes, std::size_t pieces) {
-  Grow(added_, bytes);
   Grow(pieces_, pieces);
   Grow(starts_, pieces);
+  if (bytes == 0 || (!added_.empty() && added_.back().capacity() - added_.back().size() >= bytes))
+    return;
+  // A new block, made before it joins the list, so that a failure leaves the list as it was.
+  std::string block;
+  block.reserve(std::max(bytes, kBlockBytes));
+  Grow(added_, 1);
+  added_.push_back(std::move(block));
 }
 
 Offset PieceTable::LengthOf(const std::vector<Piece>& pieces) {
@@ -190,8 +210,10 @@ Offset PieceTable::LengthOf(const std::vector<Piece>& pieces) {
 }
 
 std::size_t PieceTable::MemoryBytes() const {
-  return original_.capacity() + added_.capacity() + pieces_.capacity() * sizeof(Piece) +
-         starts_.capacity() * sizeof(Offset);
+  std::size_t bytes = original_.capacity() + added_.capacity() * sizeof(std::string) +
+                      pieces_.capacity() * sizeof(Piece) + starts_.capacity() * sizeof(Offset);
+  for (const std::string& block : added_) bytes += block.capacity();
+  return bytes;
 }
 
 }  // namespace textbuf

@@ -36,19 +36,28 @@ bool TextBuffer::Joins(const Step& last, Offset from, Offset count, std::string_
 }
 
 Change TextBuffer::Replace(Offset from, Offset count, std::string_view bytes, EditKind kind) {
+  return Replace(
+      from, count, bytes.size(), [bytes](char* out) { bytes.copy(out, bytes.size()); }, kind);
+}
+
+Change TextBuffer::Replace(Offset from, Offset count, std::size_t size,
+                           const PieceTable::Writer& write, EditKind kind) {
   from = std::clamp<Offset>(from, 0, Size());
   count = std::clamp<Offset>(count, 0, Size() - from);
-  if (count == 0 && bytes.empty()) return {from, 0, 0};
+  if (count == 0 && size == 0) return {from, 0, 0};
 
   // What may fail for want of memory comes first: the edit is then made whole or not at all.
   // Up to three pieces: the two splits at its ends and the new bytes.
-  table_.Reserve(bytes.size(), 3);
+  table_.Reserve(size, 3);
   if (done_ == steps_.size()) steps_.reserve(steps_.size() + 1 + steps_.size() / 2);
+  // The new bytes are written once, where they stay, and then join the text.
+  const Piece piece = table_.Append(size, write);
+  const std::string_view bytes = table_.View(piece);
   // An edit after an undo forgets what could have been redone.
   steps_.resize(done_);
   const bool joins = !steps_.empty() && Joins(steps_.back(), from, count, bytes, kind);
   std::vector<Piece> removed = table_.Remove(from, count);
-  table_.Insert(from, bytes);
+  if (piece.length > 0) table_.Put(from, {piece});
   const auto inserted = static_cast<Offset>(bytes.size());
   if (joins) {
     Step& last = steps_.back();

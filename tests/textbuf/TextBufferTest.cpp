@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -12,12 +13,14 @@
 namespace {
 int failAt = -1;
 int allocations = 0;
+std::size_t largest = 0;  // the largest block asked for since it was last set to 0
 // Kept out of line, so that the compiler does not pair a block of operator new with free.
 [[gnu::noinline]] void Release(void* block) noexcept { std::free(block); }
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (failAt >= 0 && allocations++ == failAt) throw std::bad_alloc();
+  largest = std::max(largest, size);
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
@@ -359,6 +362,46 @@ TEST(TextBufferTest, ANewSmallTextReleasesTheOldText) {
     EXPECT_EQ(buffer.Text(), next);
     EXPECT_LT(buffer.MemoryBytes(), std::size_t{1024});
   }
+}
+
+// Added bytes are never copied to make room for more: a large edit after others takes a block
+// of its own size, and the bytes written for an edit are written once, in place.
+TEST(TextBufferTest, AddedBytesAreNeverCopiedForRoom) {
+  constexpr std::size_t kEarlier = 4 << 20;
+  constexpr std::size_t kNext = 1 << 20;
+  TextBuffer buffer;
+  buffer.Insert(0, std::string(kEarlier, 'a'));
+  const std::string next(kNext, 'b');
+  largest = 0;
+  buffer.Insert(0, next);
+  EXPECT_LT(largest, kEarlier);
+  EXPECT_EQ(buffer.Text(), next + std::string(kEarlier, 'a'));
+  // Typing after it: small blocks, however large the text added before.
+  largest = 0;
+  buffer.Insert(3, "x", EditKind::kTyping);
+  // A block, and its string's closing NUL.
+  EXPECT_LE(largest, textbuf::PieceTable::kBlockBytes + 1);
+}
+
+TEST(TextBufferTest, AnEditsBytesCanBeWrittenInPlace) {
+  TextBuffer buffer{std::string("key=1\r\n")};
+  int writes = 0;
+  const Change change = buffer.Replace(4, 1, 5, [&writes](char* out) {
+    ++writes;
+    "two\r\n"sv.copy(out, 5);
+  });
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(change.at, 4);
+  EXPECT_EQ(change.removed, 1);
+  EXPECT_EQ(change.inserted, 5);
+  EXPECT_EQ(buffer.Text(), "key=two\r\n\r\n");
+  buffer.Undo();
+  EXPECT_EQ(buffer.Text(), "key=1\r\n");
+  buffer.Redo();
+  EXPECT_EQ(buffer.Text(), "key=two\r\n\r\n");
+  // Nothing to write and nothing removed: no change, and no write.
+  EXPECT_EQ(buffer.Replace(2, 0, 0, [&writes](char*) { ++writes; }).inserted, 0);
+  EXPECT_EQ(writes, 1);
 }
 
 }  // namespace

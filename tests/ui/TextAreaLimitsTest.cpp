@@ -191,7 +191,6 @@ class TextAreaLimitsTest : public TextAreaFixture {
     area->SetText(start);
     std::string expected = start;
     if (way == "typing") {
-      // The added bytes' buffer is then full: the next keystroke must grow it.
       QApplication::clipboard()->setText(QString(200000, u'p'));
       area->SetSelection(7, 7);
       QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
@@ -201,7 +200,8 @@ class TextAreaLimitsTest : public TextAreaFixture {
     area->SetSelection(4, 5);
     changes = 0;
     {
-      const MemoryShort memoryShort(kLimit);
+      // The pasted bytes fill a block of their own: the next keystroke needs a new block.
+      const MemoryShort memoryShort(way == "typing" ? textbuf::PieceTable::kBlockBytes : kLimit);
       if (way == "paste key") {
         QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
       } else if (way == "paste menu") {
@@ -236,6 +236,75 @@ class TextAreaLimitsTest : public TextAreaFixture {
     expected.replace(4, 1, "2");
     QCOMPARE(area->Text(), expected);
     QCOMPARE(changes, 1);
+  }
+
+  // Another program's text, offered but not readable for want of memory (the toolkit then
+  // gives an empty text, as on X11), is reported every time, by every way text comes in;
+  // once memory is there again it is inserted.
+  void anUnreadableTextIsReportedEveryTime_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Ctrl+V") << "paste key";
+    QTest::newRow("context menu's Paste") << "paste menu";
+    QTest::newRow("middle button") << "middle button";
+    QTest::newRow("drop") << "drop";
+  }
+  void anUnreadableTextIsReportedEveryTime() {
+    QFETCH(QString, way);
+    // Made when read, as the toolkit reads another program's text.
+    class OtherProgramsText : public QMimeData {
+     public:
+      QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+      bool hasFormat(const QString& mime) const override { return formats().contains(mime); }
+
+     protected:
+      QVariant retrieveData(const QString& mime, QMetaType) const override {
+        if (!hasFormat(mime)) return {};
+        try {
+          const std::string made(300000, 'y');
+          return QByteArray(made.data(), qsizetype(made.size()));
+        } catch (const std::bad_alloc&) {
+          return {};
+        }
+      }
+    };
+    QClipboard* clipboard = QApplication::clipboard();
+    const QClipboard::Mode mode =
+        way == "middle button" ? QClipboard::Selection : QClipboard::Clipboard;
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+      QSKIP("this platform has no primary selection");
+    auto* offered = new OtherProgramsText;
+    clipboard->setMimeData(offered, mode);
+    const std::string start = "key=1\r\n";
+    area->SetText(start);
+    std::unique_ptr<QMenu> menu(area->CreateContextMenu());
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->text().startsWith("&Paste")) paste = action;
+    QVERIFY(paste && paste->isEnabled());
+    changes = 0;
+    auto bringIn = [&] {
+      area->SetSelection(0, 0);
+      if (way == "paste key") {
+        QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+      } else if (way == "paste menu") {
+        paste->trigger();
+      } else if (way == "middle button") {
+        QTest::mouseClick(area->viewport(), Qt::MiddleButton, {}, QPoint(6, 6));
+      } else {
+        Drop(*offered);
+      }
+    };
+    {
+      const MemoryShort memoryShort(256 * 1024);
+      bringIn();
+      bringIn();
+    }
+    QCOMPARE(area->Text(), start);
+    QCOMPARE(changes, 0);
+    QCOMPARE(reports, std::vector<std::string>(2, "Le texte dépasse la capacité du mémo"));
+    bringIn();
+    QCOMPARE(area->Text(), std::string(300000, 'y') + start);
+    QCOMPARE(reports.size(), std::size_t(2));
   }
 
   // A byte order mark, a non-character and the last code point come back whole through cut,

@@ -259,6 +259,38 @@ TEST(UserInput, LineBreaksBecomeCrLfAndEveryCharacterItself) {
   }
 }
 
+// Input that comes as UTF-8 (another program's text) becomes the bytes its characters would:
+// the rows above, in UTF-8, where they hold no lone half of a pair; and a byte that is no
+// part of a UTF-8 character is U+FFFD.
+TEST(UserInput, Utf8InputFollowsTheSameRule) {
+  const auto check = [](std::string_view utf8, std::string_view bytes, const text::CodePage& page) {
+    const std::size_t size = bridge::InputSizeFromUtf8(utf8, page);
+    EXPECT_EQ(size, bytes.size()) << Hex(utf8);
+    std::string out(size + 1, '#');
+    bridge::InputFromUtf8(utf8, page, out.data());
+    EXPECT_EQ(Hex(out), Hex(std::string(bytes) + "#")) << Hex(utf8);
+  };
+  for (const BridgeCase& c : kInputCases) {
+    std::string utf8;
+    bool whole = true;
+    for (std::size_t i = 0; i < c.display.size(); ++i) {
+      char32_t unit = c.display[i];
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < c.display.size() &&
+          c.display[i + 1] >= 0xDC00 && c.display[i + 1] <= 0xDFFF)
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (c.display[++i] - 0xDC00);
+      whole = whole && text::Utf8().Encode(unit, utf8);
+    }
+    if (whole) check(utf8, c.bytes, text::Utf8());
+  }
+  check("a\xFF\r"sv, "a\xEF\xBF\xBD\r\n"sv, text::Utf8());
+  check("\xC3"sv, "\xEF\xBF\xBD"sv, text::Utf8());
+  check("\xED\xA0\x80!"sv, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"sv, text::Utf8());
+  check("\xC0\xAF\n\n"sv, "\xEF\xBF\xBD\xEF\xBF\xBD\r\n\r\n"sv, text::Utf8());
+  // Through another page: what it lacks is '?'.
+  const Latin1Page latin1;
+  check("\xC3\xA9\xE2\x80\xA8\xE2\x82\xAC\xFF\n"sv, "\xE9???\r\n"sv, latin1);
+}
+
 TEST(TextBridge, FromDisplayReadsTheUsersInputBetweenEscapes) {
   // None of the input holds an escape.
   for (const BridgeCase& c : kInputCases) {

@@ -1,5 +1,7 @@
 #include "bridge/UserInput.h"
 
+#include <algorithm>
+
 namespace bridge {
 
 namespace {
@@ -37,6 +39,64 @@ void BytesFromInput(std::u16string_view input, const text::CodePage& page, std::
     }
     if (!page.Encode(codePoint, out)) out.push_back('?');
   }
+}
+
+namespace {
+
+// Walks UTF-8 input by the rule of BytesFromInput, handing `put` each run of output bytes.
+template <class Put>
+void WalkUtf8(std::string_view utf8, const text::CodePage& page, Put&& put) {
+  const text::CodePage& utf8Page = text::Utf8();
+  const bool same = &page == &utf8Page;
+  std::string encoded;  // one character's bytes: held inline, never allocated
+  std::size_t at = 0;
+  const std::size_t size = utf8.size();
+  while (at < size) {
+    // A run that is itself in UTF-8, and in ASCII for any page: ASCII without line breaks, or
+    // in a UTF-8 page any valid character.
+    std::size_t end = at;
+    while (end < size) {
+      const auto byte = static_cast<unsigned char>(utf8[end]);
+      if (byte == '\r' || byte == '\n') break;
+      if (byte < 0x80) {
+        ++end;
+        continue;
+      }
+      if (!same) break;
+      const text::CodePage::Decoded decoded = utf8Page.Decode(utf8.substr(end));
+      if (decoded.length == 0) break;
+      end += decoded.length;
+    }
+    if (end > at) put(utf8.data() + at, end - at);
+    at = end;
+    if (at == size) break;
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte == '\r' || byte == '\n') {
+      at += byte == '\r' && at + 1 < size && utf8[at + 1] == '\n' ? 2 : 1;
+      put("\r\n", 2);
+      continue;
+    }
+    const text::CodePage::Decoded decoded = utf8Page.Decode(utf8.substr(at));
+    at += decoded.length == 0 ? 1 : decoded.length;
+    encoded.clear();
+    if (!page.Encode(decoded.length == 0 ? U'\uFFFD' : decoded.codePoint, encoded)) encoded = "?";
+    put(encoded.data(), encoded.size());
+  }
+}
+
+}  // namespace
+
+std::size_t InputSizeFromUtf8(std::string_view utf8, const text::CodePage& page) {
+  std::size_t size = 0;
+  WalkUtf8(utf8, page, [&size](const char*, std::size_t count) { size += count; });
+  return size;
+}
+
+void InputFromUtf8(std::string_view utf8, const text::CodePage& page, char* out) {
+  WalkUtf8(utf8, page, [&out](const char* bytes, std::size_t count) {
+    std::copy(bytes, bytes + count, out);
+    out += count;
+  });
 }
 
 }  // namespace bridge

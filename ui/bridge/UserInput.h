@@ -21,4 +21,10 @@ inline std::string BytesFromInput(std::u16string_view input, const text::CodePag
   return bytes;
 }
 
+// The same rule for input that comes as UTF-8 (another program's text): first how many bytes
+// it becomes in `page`, then those bytes, written to `out`, which has room for them. A byte
+// that is no part of a UTF-8 character reads as U+FFFD.
+std::size_t InputSizeFromUtf8(std::string_view utf8, const text::CodePage& page);
+void InputFromUtf8(std::string_view utf8, const text::CodePage& page, char* out);
+
 }  // namespace bridge

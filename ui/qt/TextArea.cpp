@@ -120,12 +120,18 @@ void TextArea::MoveCaret(Offset to, bool extend) {
 }
 
 void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind) {
+  Replace(
+      from, count, bytes.size(), [bytes](char* out) { bytes.copy(out, bytes.size()); }, kind);
+}
+
+void TextArea::Replace(Offset from, Offset count, std::size_t size,
+                       const textbuf::PieceTable::Writer& write, textbuf::EditKind kind) {
   if (readOnly_) return;
   std::vector<textbuf::Piece> removed;
   const bool tell = sink_->Listening();
   if (tell) removed = buffer_.PiecesOf(from, count);
   if (HasSelection()) KeepLastSelection();
-  const textbuf::Change change = document_.Replace(from, count, bytes, kind);
+  const textbuf::Change change = document_.Replace(from, count, size, write, kind);
   if (!textbuf::TextDocument::IsChange(change)) return;
   Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
 }

@@ -93,6 +93,10 @@ class TextArea : public QAbstractScrollArea {
   void SelectAll();
   // Inserts text from the user in place of the selection, in the text's own form.
   void InsertInput(QStringView input, textbuf::EditKind kind = textbuf::EditKind::kOther);
+  // Inserts what a paste or a drop brings in place of the selection: the program's own bytes
+  // exactly where offered, else the plain text in the text's own form. Text offered that
+  // cannot be read throws std::bad_alloc: the user is told, never left without a word.
+  void InsertFrom(const QMimeData* data);
 
   // The menu of edit commands, each enabled only when it can act; the caller owns it.
   QMenu* CreateContextMenu();
@@ -215,6 +219,9 @@ class TextArea : public QAbstractScrollArea {
   void EraseBack(Step step);
   void EraseForward(Step step);
   void Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind);
+  // The same with `size` bytes that `write` puts straight into the text's storage.
+  void Replace(Offset from, Offset count, std::size_t size,
+               const textbuf::PieceTable::Writer& write, textbuf::EditKind kind);
   void ReplaceSelection(std::string_view bytes, textbuf::EditKind kind);
   // `removed` holds the bytes the change took out, while assistive technologies listen.
   void Changed(const textbuf::Change& change, Offset caret,
@@ -258,6 +265,8 @@ class TextArea : public QAbstractScrollArea {
   // A drag of addresses: taken whole as a copy, or refused.
   bool TakesAddresses(const QMimeData& data) const;
   bool AddressDragEvent(QDropEvent* event);
+  // Takes the text moved into another program out, unless the text changed since the drag.
+  void RemoveMoved(Offset from, Offset to, std::uint64_t revision);
 
   // Room between the frame and the text, as other text fields keep.
   static constexpr int kMargin = 4;

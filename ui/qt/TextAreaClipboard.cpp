@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPointer>
+#include <new>
+#include <string_view>
+#include <utility>
 
 #include "ClipboardText.h"
 #include "InputText.h"
@@ -15,22 +18,34 @@ ClipboardText::ClipboardText(const TextArea* area, std::string bytes, bool live)
     : area_(area), bytes_(std::move(bytes)), live_(live) {}
 
 QStringList ClipboardText::formats() const {
-  return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
+  return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8"), kBytesFormat};
 }
 
 QVariant ClipboardText::retrieveData(const QString& mime, QMetaType type) const {
   if (!hasFormat(mime)) return {};
+  QVariant data;
   try {
     std::string selected;
     if (live_ && area_) selected = area_->PrimaryBytes();
-    const QString text =
-        PlainText(live_ ? selected : bytes_, text::SystemCodePage(), MarkText::kItself);
-    if (type.id() == QMetaType::QByteArray) return text.toUtf8();
-    return text;
+    const std::string& bytes = live_ ? selected : bytes_;
+    if (mime == kBytesFormat) {
+      data = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    } else {
+      const QString text = PlainText(bytes, text::SystemCodePage(), MarkText::kItself);
+      if (type.id() == QMetaType::QByteArray)
+        data = text.toUtf8();
+      else
+        data = text;
+    }
   } catch (const std::exception&) {
     // No memory for the text: the reader gets none rather than an exception.
     return {};
   }
+  if (!read_) {
+    read_ = true;
+    if (whenRead_) std::exchange(whenRead_, nullptr)();
+  }
+  return data;
 }
 
 std::string TextArea::SelectedBytes() const {
@@ -66,8 +81,53 @@ void TextArea::Cut() {
 
 void TextArea::Paste() {
   if (readOnly_) return;
-  const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
-  if (!text.isEmpty()) InsertInput(text);
+  InsertFrom(QApplication::clipboard()->mimeData(QClipboard::Clipboard));
+}
+
+namespace {
+
+std::string_view View(const QByteArray& bytes) {
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// The plain text of `data` as UTF-8 bytes, read as bytes: never as a string of twice the size.
+// Sets `nulEnded` where the window system's text may end in a NUL that is no part of it.
+QByteArray Utf8Of(const QMimeData& data, bool& nulEnded) {
+  static const QString utf8Plain = QStringLiteral("text/plain;charset=utf-8");
+  nulEnded = false;
+  if (data.hasFormat(utf8Plain)) return data.data(utf8Plain);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    // Another program's text on X11: the selection's UTF-8 target as it came, where the
+    // toolkit's "text/plain" would make a string of it first.
+    const QByteArray utf8 = data.data(QStringLiteral("UTF8_STRING"));
+    nulEnded = true;
+    if (!utf8.isEmpty()) return utf8;
+  }
+  nulEnded = false;
+  return data.data(QStringLiteral("text/plain"));
+}
+
+}  // namespace
+
+void TextArea::InsertFrom(const QMimeData* data) {
+  if (data == nullptr) return;
+  if (data->hasFormat(kBytesFormat)) {
+    const QByteArray bytes = data->data(kBytesFormat);
+    // Offered but not read: the toolkit found no memory for it, or the owner did not answer.
+    if (bytes.isEmpty()) throw std::bad_alloc();
+    return ReplaceSelection(View(bytes), textbuf::EditKind::kOther);
+  }
+  if (!data->hasText()) return;
+  bool nulEnded = false;
+  const QByteArray utf8 = Utf8Of(*data, nulEnded);
+  if (utf8.isEmpty()) throw std::bad_alloc();
+  // Left out by a view, not cut: cutting would copy a text that the toolkit still shares.
+  std::string_view input = View(utf8);
+  if (nulEnded && input.back() == '\0') input.remove_suffix(1);
+  const Offset from = std::min(caret_, anchor_);
+  Replace(
+      from, std::max(caret_, anchor_) - from, bridge::InputSizeFromUtf8(input, page_),
+      [&](char* out) { bridge::InputFromUtf8(input, page_, out); }, textbuf::EditKind::kOther);
 }
 
 void TextArea::SelectionChanged() {

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "ClipboardText.h"
 #include "InputText.h"
 #include "TextArea.h"
 
@@ -21,7 +22,8 @@ constexpr Offset kMostSelectionForInputMethods = 4096;
 const QString kAddressList = QStringLiteral("text/uri-list");
 
 bool TakesDrop(const QDropEvent* event, bool readOnly) {
-  return !readOnly && event->mimeData() != nullptr && event->mimeData()->hasText();
+  return !readOnly && event->mimeData() != nullptr &&
+         (event->mimeData()->hasText() || event->mimeData()->hasFormat(kBytesFormat));
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ void TextArea::dropEvent(QDropEvent* event) {
     return event->accept();
   }
   MoveCaret(HitTest(event->position()), false);
-  InsertInput(event->mimeData()->text());
+  InsertFrom(event->mimeData());
   event->acceptProposedAction();
 }
 

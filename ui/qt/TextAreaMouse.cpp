@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -58,9 +59,8 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) {
     QClipboard* clipboard = QApplication::clipboard();
     if (!readOnly_ && clipboard->supportsSelection()) {
-      const QString text = clipboard->text(QClipboard::Selection);
       MoveCaret(HitTest(event->position()), false);
-      if (!text.isEmpty()) InsertInput(text);
+      InsertFrom(clipboard->mimeData(QClipboard::Selection));
     }
     event->accept();
     return;
@@ -157,9 +157,12 @@ void TextArea::StartDrag() {
   dragPending_ = false;
   dragFrom_ = std::min(caret_, anchor_);
   dragTo_ = std::max(caret_, anchor_);
+  // The toolkit owns the drag once it runs: on X11 exec() returns as soon as the drop is sent,
+  // and the target reads the text from the drag's data afterwards.
   auto* drag = new QDrag(this);
   auto* data = new ClipboardText(this, SelectedBytes(), false);
   drag->setMimeData(data);
+  const QPointer<ClipboardText> sent(data);
   dragData_ = data;
   droppedHere_ = false;
   const Qt::DropActions actions = readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
@@ -167,13 +170,27 @@ void TextArea::StartDrag() {
       runDrag_ ? runDrag_(*drag, actions)
                : drag->exec(actions, readOnly_ ? Qt::CopyAction : Qt::MoveAction);
   dragData_ = nullptr;
-  drag->deleteLater();
   if (droppedHere_) return;
-  // Moved into another program: it goes from here. Otherwise it stays selected.
-  if (done == Qt::MoveAction && !readOnly_)
-    Replace(dragFrom_, dragTo_ - dragFrom_, {}, textbuf::EditKind::kOther);
-  else
-    SetSelection(dragFrom_, dragTo_);
+  SetSelection(dragFrom_, dragTo_);
+  if (done != Qt::MoveAction || readOnly_ || sent.isNull()) return;
+  // Moved into another program: the text goes from here once that program has read it.
+  const std::uint64_t revision = document_.Revision();
+  const Offset from = dragFrom_;
+  const Offset to = dragTo_;
+  if (sent->WasRead()) return RemoveMoved(from, to, revision);
+  sent->WhenRead([area = QPointer<TextArea>(this), from, to, revision] {
+    // Out of the toolkit's answer to the reader, in the text area's own event.
+    if (area)
+      QTimer::singleShot(0, area, [area, from, to, revision] {
+        if (area) area->RemoveMoved(from, to, revision);
+      });
+  });
+}
+
+void TextArea::RemoveMoved(Offset from, Offset to, std::uint64_t revision) {
+  // Edited meanwhile: the text stays, as the user left it.
+  if (document_.Revision() != revision) return;
+  Replace(from, to - from, {}, textbuf::EditKind::kOther);
 }
 
 void TextArea::MoveText(Offset from, Offset count, Offset to) {

@@ -1,22 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The bytes of a text as a list of pieces over two buffers that never change what they hold:
-// the text it was given (adopted, not copied) and an append-only buffer of what was added
-// since. An edit only splits and moves pieces, so it costs no copy of the text, and a piece
-// taken out stays valid for as long as the table lives: undo keeps pieces, not bytes.
+// The bytes of a text as a list of pieces over buffers that never change what they hold:
+// the text it was given (adopted, not copied) and append-only blocks of what was added since,
+// which are never moved or grown by a copy. An edit only splits and moves pieces, so it costs
+// no copy of the text, and a piece taken out stays valid for as long as the table lives: undo
+// keeps pieces, not bytes.
 namespace textbuf {
 
 // A byte position in the text, 64-bit on every platform.
 using Offset = std::int64_t;
 
 struct Piece {
-  enum Source : std::uint8_t { kOriginal, kAdded };
-  Source source = kOriginal;
+  // The buffer that holds it: the given text, or a block of added bytes (1 and on).
+  static constexpr std::uint32_t kOriginal = 0;
+  std::uint32_t source = kOriginal;
   Offset start = 0;  // in its source buffer
   Offset length = 0;
 };
@@ -54,17 +57,26 @@ class PieceTable {
   void Put(Offset at, const std::vector<Piece>& pieces);
   // Inserts new bytes at `at` and returns the piece that now holds them.
   Piece Insert(Offset at, std::string_view bytes);
+  // Writes `size` new bytes into the table's storage (`write` fills them, once) and returns
+  // the piece that holds them, not yet in the text (Put places it). Needs the room from
+  // Reserve.
+  using Writer = std::function<void(char* out)>;
+  Piece Append(std::size_t size, const Writer& write);
+  // The bytes of a piece.
+  std::string_view View(const Piece& piece) const;
 
   // Makes room for an edit that adds `bytes` and up to `pieces` pieces, so that it cannot
   // fail halfway for want of memory; throws, with nothing changed, when there is none.
   void Reserve(std::size_t bytes, std::size_t pieces);
+
+  // Added bytes go into blocks of this size; a larger edit takes a block of its own size.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
 
   static Offset LengthOf(const std::vector<Piece>& pieces);
   // Bytes held by the buffers and the piece list.
   std::size_t MemoryBytes() const;
 
  private:
-  std::string_view View(const Piece& piece) const;
   // The index of the piece that starts at `at`, splitting the piece that holds it if needed.
   std::size_t SplitAt(Offset at);
   // The index of the piece that holds `at` (at < size_).
@@ -72,7 +84,8 @@ class PieceTable {
   void Recount(std::size_t from);
 
   std::string original_;
-  std::string added_;
+  // Filled up to their capacity, never beyond: a full one is followed by a new one.
+  std::vector<std::string> added_;
   std::vector<Piece> pieces_;
   std::vector<Offset> starts_;  // starts_[i]: where pieces_[i] begins in the text
   Offset size_ = 0;

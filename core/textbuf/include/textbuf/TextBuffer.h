@@ -53,6 +53,10 @@ class TextBuffer {
   // text). Returns the change; nothing happens for an empty one.
   Change Replace(Offset from, Offset count, std::string_view bytes,
                  EditKind kind = EditKind::kOther);
+  // The same with `size` new bytes that `write` puts straight into the buffer's storage, once:
+  // a large text in another form (line breaks to make CR LF) needs no copy of its own.
+  Change Replace(Offset from, Offset count, std::size_t size, const PieceTable::Writer& write,
+                 EditKind kind = EditKind::kOther);
   Change Insert(Offset at, std::string_view bytes, EditKind kind = EditKind::kOther) {
     return Replace(at, 0, bytes, kind);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,15 @@ class TextDocument {
   void Assign(std::string&& text);
   Change Replace(Offset from, Offset count, std::string_view bytes,
                  EditKind kind = EditKind::kOther);
+  Change Replace(Offset from, Offset count, std::size_t size, const PieceTable::Writer& write,
+                 EditKind kind = EditKind::kOther);
   Change Move(Offset from, Offset count, Offset to);
   Change Undo();
   Change Redo();
   void CloseStep() { buffer_.CloseStep(); }
+
+  // Counts every change told and every new text: equal counts, the same text.
+  std::uint64_t Revision() const { return revision_; }
 
   // Any change at all: some bytes went or came.
   static bool IsChange(const Change& change) { return change.removed != 0 || change.inserted != 0; }
@@ -47,6 +53,7 @@ class TextDocument {
 
   TextBuffer buffer_;
   std::vector<Listener*> listeners_;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace textbuf
