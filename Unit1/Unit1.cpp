@@ -7,6 +7,7 @@
 #include "InstanceGuard.h"
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
+#include "sys/Memory.h"
 #include "sys/Process.h"
 #include "text/CodePage.h"
 #include "ui/BusyCursor.h"
@@ -76,7 +77,9 @@ void TForm1::Load(const std::string& path) {
   }
 }
 
+// Saving is what the room set aside for short memory is kept for: the save may use it.
 void TForm1::Save(const std::string& path) {
+  const sys::ReserveGivenBack room;
   const TBusyCursor busy;
   cfgfile::Save(path, Memo1->TextPieces());
 }

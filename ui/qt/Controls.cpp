@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Failures.h"
 #include "TextArea.h"
 #include "common/BackEnd.h"
 #include "ui/Application.h"
@@ -92,8 +93,17 @@ QRect GroupBoxWidget::InnerRect() const {
 }
 
 // The palette's shadow and light colours, as the style's own etched frames use, so the
-// frame follows light and dark palettes.
+// frame follows light and dark palettes. A failure while painting is reported once the paint
+// is done.
 void GroupBoxWidget::paintEvent(QPaintEvent*) {
+  try {
+    Paint();
+  } catch (...) {
+    ReportLater(std::current_exception());
+  }
+}
+
+void GroupBoxWidget::Paint() {
   QPainter painter(this);
   const QRect caption = CaptionRect();
   painter.save();

@@ -22,6 +22,8 @@
 #include <algorithm>
 
 #include "common/FileDialogStart.h"
+#include "sys/Memory.h"
+#include "ui/Application.h"
 
 namespace {
 
@@ -72,7 +74,18 @@ class FileDialog : public QFileDialog {
   QString Chosen() const { return typed_.isEmpty() ? selectedFiles().value(0) : typed_; }
 
  protected:
+  // A failure, memory running short included, is reported and the dialog stays open.
   void accept() override {
+    try {
+      const sys::AllocationGuard guard;
+      Accept();
+    } catch (...) {
+      Application->ReportFailure(std::current_exception());
+    }
+  }
+
+ private:
+  void Accept() {
     const QString name = findChild<QLineEdit*>("fileNameEdit")->text();
     if (!name.contains(u'"')) {
       typed_.clear();
@@ -107,7 +120,6 @@ class FileDialog : public QFileDialog {
     QDialog::accept();
   }
 
- private:
   QString typed_;
 };
 
@@ -170,6 +182,9 @@ void FitToRead(QFileDialog& dialog) {
 }
 
 bool Run(TOpenDialog& settings, bool save) {
+  // The dialog starts threads of the toolkit's own, which nothing of ours could catch a
+  // failure of: they get the room set aside, until the dialog and they are gone.
+  const sys::ReserveGivenBack room;
   // Made before the dialog, which uses it until it goes.
   KindIconProvider icons;
   FileDialog dialog(QApplication::activeWindow());

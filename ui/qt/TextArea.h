@@ -13,6 +13,7 @@
 
 #include "CharacterIndex.h"
 #include "VisualLines.h"
+#include "sys/Memory.h"
 #include "text/CodePage.h"
 #include "textbuf/TextDocument.h"
 
@@ -173,10 +174,11 @@ class TextArea : public QAbstractScrollArea {
 
   // The widget's own handling of `event`, which event() runs inside its guard.
   bool HandleEvent(QEvent* event);
-  // Runs `action`; what it throws goes to the failure report.
+  // Runs `action`; what it throws goes to the failure report, memory running short included.
   template <class Action>
   void Guarded(Action&& action) noexcept {
     try {
+      const sys::AllocationGuard guard;
       action();
     } catch (...) {
       ReportFailure();

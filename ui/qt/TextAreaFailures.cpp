@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "TextArea.h"
+#include "sys/Memory.h"
 #include "text/ReportText.h"
 
 namespace ui::qt {
@@ -20,15 +21,22 @@ bool TextArea::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Paint) {
     // No box can open while the viewport paints: the report follows once it is done.
     try {
+      const sys::AllocationGuard guard;
       handled = QAbstractScrollArea::viewportEvent(event);
     } catch (...) {
-      QTimer::singleShot(0, this, [this, failure = std::current_exception()] {
-        try {
-          std::rethrow_exception(failure);
-        } catch (...) {
-          ReportFailure();
-        }
-      });
+      // Room for setting the report up; the report takes the reserve again.
+      sys::ReleaseReserve();
+      try {
+        QTimer::singleShot(0, this, [this, failure = std::current_exception()] {
+          try {
+            std::rethrow_exception(failure);
+          } catch (...) {
+            ReportFailure();
+          }
+        });
+      } catch (...) {
+        // Not even that: the text stays as it is, and the next paint tries again.
+      }
     }
     return handled;
   }
@@ -37,6 +45,8 @@ bool TextArea::viewportEvent(QEvent* event) {
 }
 
 void TextArea::ReportFailure() noexcept {
+  // Given back first: even the report's text needs room.
+  const sys::ReserveGivenBack room;
   try {
     try {
       throw;

@@ -1,7 +1,9 @@
 #include "ui/Application.h"
 
+#include <cstdio>
 #include <stdexcept>
 
+#include "sys/Memory.h"
 #include "text/ReportText.h"
 #include "ui/win32/Peer.h"
 
@@ -26,6 +28,7 @@ void TApplication::ToolkitDeleter::operator()(Toolkit* toolkit) const { delete t
 // The window system is always there on Windows: starting cannot fail for want of a display.
 void TApplication::Initialize() {
   if (toolkit_) return;
+  sys::PrepareMemory();
   toolkit_.reset(new Toolkit);
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
@@ -45,11 +48,18 @@ void TApplication::ApplyResources() {
 // The system shows the title only in the error box, which reads it when it shows.
 void ui::backend::ShowTitle(const std::string&) {}
 
-void TApplication::ShowException(const std::exception& failure) {
-  const std::string text = text::ReportText(failure.what());
+void TApplication::ShowException(const std::exception& failure) noexcept {
+  // The box needs room of its own, where memory may just have run out.
+  const sys::ReserveGivenBack room;
   const HWND active = GetActiveWindow();
   const HWND focus = GetFocus();
-  MessageBoxA(active, text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
+  try {
+    const std::string text = text::ReportText(failure.what());
+    MessageBoxA(active, text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
+  } catch (...) {
+    // No room for the text with its full stop: the message as it is.
+    MessageBoxA(active, failure.what(), title_.c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
+  }
   // The window that was active gets the focus back where it was.
   if (active && IsWindow(active)) SetActiveWindow(active);
   if (focus && IsWindow(focus)) SetFocus(focus);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/FileDialogStart.h"
+#include "sys/Memory.h"
 #include "ui/win32/Peer.h"
 // After windows.h, which it needs.
 #include <commdlg.h>
@@ -65,7 +66,12 @@ bool Run(TOpenDialog& settings, bool save) {
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   dialog.Flags = SystemFlags(settings.Options);
 
-  const BOOL accepted = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+  BOOL accepted = FALSE;
+  {
+    // The system's dialog starts threads and loads the shell: the room set aside is theirs.
+    const sys::ReserveGivenBack room;
+    accepted = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+  }
   if (!accepted) return false;
   ui::Accepted(settings, file.data());
   return true;

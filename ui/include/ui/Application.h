@@ -40,8 +40,13 @@ class TApplication : public TComponent {
   // The one boundary through which every handler is called: what it throws is reported
   // and goes no further.
   void HandleEvent(const TNotifyEvent& handler, TObject* sender);
-  // The failure report: a modal error box captioned with the title.
-  void ShowException(const std::exception& failure);
+  // Reports a failure caught anywhere: memory running short reads as a text too large for
+  // the memo. Never throws; the program goes on.
+  void ReportFailure(std::exception_ptr failure) noexcept;
+  // The failure report: a modal error box captioned with the title. With the reserve given
+  // back while it shows; where not even that leaves room for the box, the message goes to
+  // stderr instead.
+  void ShowException(const std::exception& failure) noexcept;
 
   // Destroys the forms and stops the window toolkit; Run does it when the loop ends.
   void Shutdown();

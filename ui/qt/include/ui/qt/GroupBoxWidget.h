@@ -18,6 +18,9 @@ class GroupBoxWidget : public QGroupBox {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Paint();
 };
 
 }  // namespace ui::qt
