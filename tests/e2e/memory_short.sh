@@ -96,23 +96,22 @@ fi
 prlimit --pid "$app" --as=$(((used + room_kib) << 10))
 echo "ok - $text_mib MiB pasted; address space limited to $used + $room_kib KiB"
 
-# Pastes too large for what is left are refused (by the toolkit, which reads nothing, or by
-# the text area, with the error box, answered with Return); the program goes on.
+# Pastes too large for what is left are refused, each with the error box (answered with
+# Return), whether the toolkit could read nothing (after its own waits for the other program)
+# or the text area found no room; the program goes on.
 xclip -quiet -selection clipboard -i "$work/paste.txt" 2>/dev/null &
 pids+=($!)
 sleep 0.3
 for try in 1 2; do
   xdotool key ctrl+v
-  sleep 0.5
-  wait_until 120 quiet || fail "the program stayed busy after paste $try"
-  if box=$(wait_for_other_window 1); then
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key Return
-    wait_until 20 gone "$box" || fail "the error box of paste $try did not close"
-    echo "ok - paste $try refused with the error box"
-  fi
+  box=$(wait_for_other_window 60) || fail "paste $try was refused without the error box"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  wait_until 20 gone "$box" || fail "the error box of paste $try did not close"
+  echo "ok - paste $try refused with the error box"
   alive "after paste $try"
 done
+wait_until 60 quiet || fail "the program stayed busy after the pastes"
 
 # "Save As", clicked: the real save dialog, a name typed, Return.
 xdotool mousemove --window "$window" 72 400 click 1
