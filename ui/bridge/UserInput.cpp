@@ -79,8 +79,11 @@ void WalkUtf8(std::string_view utf8, const text::CodePage& page, Put&& put) {
     const text::CodePage::Decoded decoded = utf8Page.Decode(utf8.substr(at));
     at += decoded.length == 0 ? 1 : decoded.length;
     encoded.clear();
-    if (!page.Encode(decoded.length == 0 ? U'\uFFFD' : decoded.codePoint, encoded)) encoded = "?";
-    put(encoded.data(), encoded.size());
+    // A character the page lacks is a question mark.
+    if (page.Encode(decoded.length == 0 ? U'\uFFFD' : decoded.codePoint, encoded))
+      put(encoded.data(), encoded.size());
+    else
+      put("?", 1);
   }
 }
 
