@@ -84,7 +84,8 @@ class DroppedFileTest : public QObject {
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("LF only") << "crlf.cfg" << QByteArray("a = 1\nb = 2\n")
                              << QByteArray("a = 1\r\nb = 2\r\n");
-    QTest::newRow("CR only, no final break") << "x.cfg" << QByteArray("a\rb") << QByteArray("a\r\nb");
+    QTest::newRow("CR only, no final break")
+        << "x.cfg" << QByteArray("a\rb") << QByteArray("a\r\nb");
     QTest::newRow("a name to escape") << "é 100%#?.cfg" << QByteArray("k=v") << QByteArray("k=v");
   }
   void aDroppedFileLoadsWithItsPath() {
@@ -136,8 +137,7 @@ class DroppedFileTest : public QObject {
     QTest::newRow("a folder") << AddressOf("/FOLDER") << false;
     QTest::newRow("a folder, by its slash") << AddressOf("/FOLDER/") << false;
     QTest::newRow("a web address") << QByteArray("https://example.org/a.cfg") << false;
-    QTest::newRow("another machine's file") << QByteArray("file://elsewhere/FOLDER/a.cfg")
-                                            << false;
+    QTest::newRow("another machine's file") << QByteArray("file://elsewhere/FOLDER/a.cfg") << false;
     QTest::newRow("no address") << QByteArray("# nothing\r\n") << false;
   }
   void otherDropsOfAddressesAreRefused() {

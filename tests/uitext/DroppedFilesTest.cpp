@@ -40,8 +40,7 @@ const ListCase kCases[] = {
 };
 
 TEST(DroppedFiles, OnlyOneFileOfThisMachineIsTaken) {
-  for (const ListCase& c : kCases)
-    EXPECT_EQ(ui::OneLocalFile(c.list), c.path) << c.what;
+  for (const ListCase& c : kCases) EXPECT_EQ(ui::OneLocalFile(c.list), c.path) << c.what;
 }
 
 }  // namespace
