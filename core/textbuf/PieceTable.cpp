@@ -157,12 +157,6 @@ void PieceTable::Put(Offset at, const std::vector<Piece>& pieces) {
   Recount(first == 0 ? 0 : first - 1);
 }
 
-Piece PieceTable::Insert(Offset at, std::string_view bytes) {
-  const Piece piece = Append(bytes.size(), [bytes](char* out) { bytes.copy(out, bytes.size()); });
-  if (piece.length > 0) Put(at, {piece});
-  return piece;
-}
-
 Piece PieceTable::Append(std::size_t size, const Writer& write) {
   if (size == 0) {
     const auto source = static_cast<std::uint32_t>(added_.size());

@@ -55,8 +55,6 @@ class PieceTable {
   std::vector<Piece> Remove(Offset from, Offset count);
   // Puts pieces taken out earlier back at `at`.
   void Put(Offset at, const std::vector<Piece>& pieces);
-  // Inserts new bytes at `at` and returns the piece that now holds them.
-  Piece Insert(Offset at, std::string_view bytes);
   // Writes `size` new bytes into the table's storage (`write` fills them, once) and returns
   // the piece that holds them, not yet in the text (Put places it). Needs the room from
   // Reserve.
