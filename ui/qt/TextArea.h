@@ -265,7 +265,6 @@ class TextArea : public QAbstractScrollArea {
   void StartDrag();
   void MoveText(Offset from, Offset count, Offset to);
   // A drag of addresses: taken whole as a copy, or refused.
-  bool TakesAddresses(const QMimeData& data) const;
   bool AddressDragEvent(QDropEvent* event);
   // Takes the text moved into another program out, unless the text changed since the drag.
   void RemoveMoved(Offset from, Offset to, std::uint64_t revision);
@@ -317,6 +316,7 @@ class TextArea : public QAbstractScrollArea {
   bool droppedHere_ = false;
   DragRunner runDrag_;
   AddressDrop addressDrop_;
+  bool addressesTaken_ = false;  // the answer for the drag of addresses over the text area
   QElapsedTimer sinceDoubleClick_;
   QPointF doubleClickAt_;
   QString preedit_;        // what the input method composes, laid out at the caret

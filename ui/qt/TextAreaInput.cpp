@@ -28,26 +28,27 @@ bool TakesDrop(const QDropEvent* event, bool readOnly) {
 
 }  // namespace
 
-bool TextArea::TakesAddresses(const QMimeData& data) const {
-  if (!addressDrop_.takes) return false;
-  const QByteArray list = data.data(kAddressList);
-  return addressDrop_.takes(std::string_view(list.constData(), std::size_t(list.size())));
-}
-
 // A drag that carries addresses is never text, whatever plain text comes with it (a file
 // manager offers the file's address as text too). It is taken as a copy, so that no file
 // manager takes a move as leave to remove the file; the drop acts once the drag is over.
 bool TextArea::AddressDragEvent(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
   if (data == nullptr || !data->hasFormat(kAddressList)) return false;
-  if (!TakesAddresses(*data)) {
+  // Read and judged as the drag comes in, and again at the drop; the moves in between keep
+  // that answer, since reading another program's list asks that program each time.
+  QByteArray list;
+  if (event->type() != QEvent::DragMove) {
+    list = data->data(kAddressList);
+    addressesTaken_ = addressDrop_.takes && addressDrop_.takes(std::string_view(
+                                                list.constData(), std::size_t(list.size())));
+  }
+  if (!addressesTaken_) {
     event->ignore();
     return true;
   }
   event->setDropAction(Qt::CopyAction);
   event->accept();
   if (event->type() == QEvent::Drop) {
-    const QByteArray list = data->data(kAddressList);
     QTimer::singleShot(0, this, [this, list] {
       Guarded([&] {
         if (addressDrop_.drop)
