@@ -55,53 +55,104 @@ std::size_t SizeOf(Pieces pieces) {
   return size;
 }
 
-// Writes into a copy beside the target and puts the copy in its place. False, with nothing
-// written anywhere and no copy left, when the target must be written in place instead: the
-// folder refuses new files or would keep the copy from replacing it, the copy cannot carry
-// what the target carries, or nothing can be moved over the target. Any other failure
-// throws, the target untouched, unless only the folder's flush failed.
-bool SaveByReplacing(sys::FileSystem& system, const std::string& path, const std::string& target,
-                     Pieces text, sys::FileSystem::Handle original) {
-  std::string copyPath;
-  sys::File copy(system, system.CreateTemporaryBeside(target, copyPath, false));
+// Tries again, a few seconds in all, what another program holds for a moment: another
+// save of the same file above all, which ends soon.
+class Patience {
+ public:
+  explicit Patience(sys::FileSystem& system) : system_(system) {}
+  // Whether to try again after a failure with `error`, having paused.
+  bool Again(sys::DWORD error) {
+    if (!sys::IsBusy(error) || tries_ == 0) return false;
+    --tries_;
+    system_.PauseBeforeRetry();
+    return true;
+  }
+
+ private:
+  sys::FileSystem& system_;
+  long long tries_ = kBusyWait / sys::kRetryPause;
+};
+
+// The failure to create `path` for `error`; a file that stayed held is said to be in use.
+FileError CreateFailure(sys::FileSystem& system, const std::string& path, sys::DWORD error) {
+  return cfgfile::CreateFailure(system.FullPath(path),
+                                sys::IsBusy(error) ? sys::FileInUse() : error);
+}
+
+// A copy beside the target, dropped with its name unless it is given the target's.
+class Copy {
+ public:
+  Copy(sys::FileSystem& system, const std::string& target, bool forNewFile)
+      : system_(system), file_(system, system.CreateTemporaryBeside(target, path_, forNewFile)) {}
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+  ~Copy() { Drop(); }
+
+  explicit operator bool() const { return bool(file_); }
+  sys::FileSystem::Handle Handle() const { return file_.Handle(); }
+  const std::string& Path() const { return path_; }
+  // The handle that Replace and Link take: a named copy is closed first.
+  sys::FileSystem::Handle HandleToName() {
+    if (!path_.empty()) file_.Close();
+    return file_.Handle();
+  }
+  // The copy has the target's name now: nothing is to be removed.
+  void Named() { path_.clear(); }
+  void Drop() {
+    file_.Close();
+    if (!path_.empty()) system_.Remove(path_);
+    path_.clear();
+  }
+
+ private:
+  sys::FileSystem& system_;
+  std::string path_;
+  sys::File file_;
+};
+
+sys::FileSystem::Handle LockFolder(sys::FileSystem& system, const std::string& target,
+                                   Patience& patience) {
+  for (;;) {
+    const sys::FileSystem::Handle lock = system.LockFolder(target);
+    if (lock != sys::FileSystem::kInvalid || !patience.Again(sys::GetLastError())) return lock;
+  }
+}
+
+enum class Outcome { Saved, InPlace, Unmovable };
+
+// Writes into a copy beside the target and puts the copy in its place, with no handle left
+// on the old file. InPlace, with nothing written anywhere, no copy left and `original` still
+// open, when the target must be written in place instead: the folder refuses new files or
+// would keep the copy from replacing it, or the copy cannot carry what the target carries.
+// Unmovable, `original` closed, when nothing can be moved over the target. Any other
+// failure throws, the target untouched, unless only the folder's flush failed.
+Outcome SaveByReplacing(sys::FileSystem& system, const std::string& path, const std::string& target,
+                        Pieces text, sys::File& original, Patience& patience) {
+  Copy copy(system, target, false);
   if (!copy) {
     const sys::DWORD error = sys::GetLastError();
-    if (sys::IsRefusal(error)) return false;
+    if (sys::IsRefusal(error)) return Outcome::InPlace;
     // No room, no file entry or no descriptor left: writing in place could not be undone.
-    throw CreateFailure(system.FullPath(path), error);
+    throw CreateFailure(system, path, error);
   }
-  const auto drop = [&] {
-    copy.Close();
-    if (!copyPath.empty()) system.Remove(copyPath);
-  };
-  try {
-    // Carried before writing, to learn early that the copy cannot take it, and again after,
-    // since writing drops the set-id bits and file capabilities.
-    if (!system.CopyAttributes(original, copy.Handle())) {
-      drop();
-      return false;
-    }
-    WriteAll(system, copy.Handle(), text);
-    if (!system.CopyAttributes(original, copy.Handle())) {
-      drop();
-      return false;
-    }
-    if (!system.Flush(copy.Handle())) FailToWrite();
-    if (!system.Replace(copy.Handle(), copyPath, target)) {
-      const sys::DWORD error = sys::GetLastError();
-      if (!sys::IsUnmovable(error)) throw FileError(WriteFailed(), error);
-      // Nothing can be moved over the target: it is written in place.
-      drop();
-      return false;
-    }
-  } catch (...) {
-    // Whatever ends the save, memory running short included, leaves no copy behind.
-    drop();
-    throw;
+  // Carried before writing, to learn early that the copy cannot take it, and again after,
+  // since writing drops the set-id bits and file capabilities.
+  if (!system.CopyAttributes(original.Handle(), copy.Handle())) return Outcome::InPlace;
+  WriteAll(system, copy.Handle(), text);
+  if (!system.CopyAttributes(original.Handle(), copy.Handle())) return Outcome::InPlace;
+  if (!system.Flush(copy.Handle())) FailToWrite();
+  original.Close();
+  const sys::FileSystem::Handle handle = copy.HandleToName();
+  while (!system.Replace(handle, copy.Path(), target)) {
+    const sys::DWORD error = sys::GetLastError();
+    if (patience.Again(error)) continue;
+    if (sys::IsUnmovable(error)) return Outcome::Unmovable;
+    throw FileError(WriteFailed(), error);
   }
+  copy.Named();
   // Until the folder is flushed, a power cut could bring the old file back.
   if (!system.FlushFolder(target)) FailToWrite();
-  return true;
+  return Outcome::Saved;
 }
 
 // Writes a file that does not exist yet: a copy, written and flushed, then given the name,
@@ -111,29 +162,16 @@ bool SaveNew(sys::FileSystem& system, const std::string& path, const std::string
              Pieces text) {
   // A copy that an ended save of this name left is locked by no one, and goes.
   system.RemoveStrandedCopies(target);
-  std::string copyPath;
-  sys::File copy(system, system.CreateTemporaryBeside(target, copyPath, true));
-  if (!copy) {
+  Copy copy(system, target, true);
+  if (!copy) throw CreateFailure(system, path, sys::GetLastError());
+  WriteAll(system, copy.Handle(), text);
+  if (!system.Flush(copy.Handle())) FailToWrite();
+  if (!system.Link(copy.HandleToName(), copy.Path(), target)) {
     const sys::DWORD error = sys::GetLastError();
-    throw CreateFailure(system.FullPath(path), error);
+    if (!sys::IsExisting(error)) throw FileError(WriteFailed(), error);
+    return false;
   }
-  const auto drop = [&] {
-    copy.Close();
-    if (!copyPath.empty()) system.Remove(copyPath);
-  };
-  try {
-    WriteAll(system, copy.Handle(), text);
-    if (!system.Flush(copy.Handle())) FailToWrite();
-    if (!system.Link(copy.Handle(), copyPath, target)) {
-      const sys::DWORD error = sys::GetLastError();
-      if (!sys::IsExisting(error)) throw FileError(WriteFailed(), error);
-      drop();
-      return false;
-    }
-  } catch (...) {
-    drop();
-    throw;
-  }
+  copy.Named();
   if (!system.FlushFolder(target)) FailToWrite();
   return true;
 }
@@ -165,26 +203,28 @@ void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, Pieces
   if (!system.Flush(target)) FailToWrite();
 }
 
-// Saves over a file that exists, open as `file`.
-void SaveExisting(sys::FileSystem& system, const std::string& path, const std::string& target,
-                  sys::FileSystem::Handle file, Pieces text) {
+// Saves over a file that exists, open as `file`; unless `inPlace`, by replacing it where it
+// can. Unmovable, `file` closed, when it turns out that nothing can be moved over it.
+Outcome SaveExisting(sys::FileSystem& system, const std::string& path, const std::string& target,
+                     sys::File& file, Pieces text, bool inPlace, Patience& patience) {
   sys::FileInfo info;
-  if (!system.Info(file, info)) {
-    const sys::DWORD error = sys::GetLastError();
-    throw CreateFailure(system.FullPath(path), error);
-  }
+  if (!system.Info(file.Handle(), info)) throw CreateFailure(system, path, sys::GetLastError());
   // A link put in the target's place since it was resolved is not followed again.
   sys::FileInfo link;
   const bool isLink =
       system.LinkInfo(target, link) && link.kind == sys::FileInfo::Kind::SymbolicLink;
   if (info.kind != sys::FileInfo::Kind::Regular) {
-    SaveInPlace(system, file, text, info);
-    return;
+    SaveInPlace(system, file.Handle(), text, info);
+    return Outcome::Saved;
   }
   // Held by its exclusive lock, the target has no other save that could still use a copy.
   system.RemoveStrandedCopies(target);
-  if (!isLink && info.links == 1 && SaveByReplacing(system, path, target, text, file)) return;
-  SaveInPlace(system, file, text, info);
+  if (!inPlace && !isLink && info.links == 1) {
+    const Outcome outcome = SaveByReplacing(system, path, target, text, file, patience);
+    if (outcome != Outcome::InPlace) return outcome;
+  }
+  SaveInPlace(system, file.Handle(), text, info);
+  return Outcome::Saved;
 }
 
 }  // namespace
@@ -198,17 +238,27 @@ void Save(const std::string& path, Pieces text, sys::FileSystem& system) {
   const sys::EndingSignalsDeferred endingSignals;
   const sys::WriteSignalsAsErrors signalsAsErrors;
   std::string target;
-  if (!system.FinalTarget(path, target)) {
-    const sys::DWORD error = sys::GetLastError();
-    throw CreateFailure(system.FullPath(path), error);
-  }
-  // A name that another program makes meanwhile is then saved as an existing file.
-  for (int attempt = 0;; ++attempt) {
+  if (!system.FinalTarget(path, target)) throw CreateFailure(system, path, sys::GetLastError());
+  Patience patience(system);
+  // Another save in the folder is waited for; one that stays is not, and the lock on the
+  // file keeps the two apart.
+  const sys::File folder(system, LockFolder(system, target, patience));
+  bool madeNew = false;
+  bool inPlace = false;
+  for (;;) {
     sys::File file(system, system.OpenForWriting(target));
-    if (file) return SaveExisting(system, path, target, file.Handle(), text);
-    const sys::DWORD error = sys::GetLastError();
-    if (!sys::IsMissing(error) || attempt > 0) throw CreateFailure(system.FullPath(path), error);
-    if (SaveNew(system, path, target, text)) return;
+    if (!file) {
+      const sys::DWORD error = sys::GetLastError();
+      if (patience.Again(error)) continue;
+      // A name that another program makes meanwhile is then saved as an existing file.
+      if (!sys::IsMissing(error) || madeNew) throw CreateFailure(system, path, error);
+      if (SaveNew(system, path, target, text)) return;
+      madeNew = true;
+      continue;
+    }
+    if (SaveExisting(system, path, target, file, text, inPlace, patience) == Outcome::Saved) return;
+    // Nothing can be moved over the target: it is opened again and written in place.
+    inPlace = true;
   }
 }
 

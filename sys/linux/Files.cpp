@@ -20,6 +20,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -172,10 +173,33 @@ FileSystem::Handle FileSystem::OpenForReading(const std::string& path) {
 }
 
 FileSystem::Handle FileSystem::OpenForWriting(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 || !LockOrClose(fd, LOCK_EX) || !BlockingOrClose(fd)) return kInvalid;
+  // A save that held the lock may have put its copy in the file's place before it let go:
+  // the file open then has no name, and what is written there would be lost.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 || !LockOrClose(fd, LOCK_EX) || !BlockingOrClose(fd)) return kInvalid;
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd, &opened) != 0) return fd;
+    if (::stat(path.c_str(), &named) == 0
+            ? opened.st_ino == named.st_ino && opened.st_dev == named.st_dev
+            : errno != ENOENT)
+      return fd;
+    ::close(fd);
+  }
+  // Replaced again and again: another program is at it.
+  return errno = EWOULDBLOCK, kInvalid;
+}
+
+FileSystem::Handle FileSystem::LockFolder(const std::string& target) {
+  const std::string folder = FolderAndName(target).first;
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 || !LockOrClose(fd, LOCK_EX)) return kInvalid;
   return fd;
 }
+
+void FileSystem::PauseBeforeRetry() { std::this_thread::sleep_for(kRetryPause); }
 
 bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
   target = path;
@@ -403,6 +427,11 @@ std::string FileSystem::FullPath(const std::string& path) {
 bool IsRefusal(DWORD code) { return code == EACCES || code == EPERM || code == EROFS; }
 
 bool IsUnmovable(DWORD code) { return code == EBUSY || code == EXDEV; }
+
+bool IsBusy(DWORD code) { return code == EWOULDBLOCK; }
+
+// "Text file busy": the one code whose text says that the file is in use.
+DWORD FileInUse() { return ETXTBSY; }
 
 bool IsMissing(DWORD code) { return code == ENOENT; }
 

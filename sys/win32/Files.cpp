@@ -96,6 +96,14 @@ FileSystem::Handle FileSystem::OpenForWriting(const std::string& path) {
   return FromSystem(file);
 }
 
+// The exclusive open of the target keeps two saves of one file apart already.
+FileSystem::Handle FileSystem::LockFolder(const std::string&) {
+  ::SetLastError(ERROR_NOT_SUPPORTED);
+  return kInvalid;
+}
+
+void FileSystem::PauseBeforeRetry() { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
+
 // A symbolic link or a junction is written through in place, as before: the reparse point
 // stays what it is.
 bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
@@ -268,6 +276,10 @@ bool IsRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR
 // Replace closes the target before it moves the copy, so writing in place cannot follow a
 // failed move: every failure of it is the save's.
 bool IsUnmovable(DWORD) { return false; }
+
+bool IsBusy(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
+
+DWORD FileInUse() { return ERROR_SHARING_VIOLATION; }
 
 bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND; }
 

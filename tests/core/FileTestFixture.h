@@ -131,13 +131,17 @@ class FaultyFileSystem : public sys::FileSystem {
   // Flushes that succeed without waiting for the disk, for tests of many saves that look at
   // the names and bytes alone.
   bool quickFlush = false;
-  // Called with the step's name before each call of a save ("final target", "open", "info",
-  // "link info", "remove stranded", "temporary", "attributes", "write", "reserve",
-  // "truncate", "flush", "replace", "link", "flush folder", "remove", "close"), to look at
-  // the folder meanwhile or to end the process there.
+  // Called with the step's name before each call of a save ("final target", "lock folder",
+  // "open", "pause", "info", "link info", "remove stranded", "temporary", "attributes",
+  // "write", "reserve", "truncate", "flush", "replace", "link", "flush folder", "remove",
+  // "close"), to look at the folder meanwhile or to end the process there.
   std::function<void(std::string_view step)> beforeStep;
   std::vector<std::string> calls;  // the steps, in order
   int writeCalls = 0;              // writes that reached the system
+  int pauses = 0;                  // pauses before a busy file was tried again; none waits
+  // The copy that CreateTemporaryBeside made last, and its name (empty: none).
+  Handle copy = kInvalid;
+  std::string copyPath;
 
   bool FinalTarget(const std::string& path, std::string& target) override {
     if (const int error = Step("final target")) return errno = error, false;
@@ -147,11 +151,23 @@ class FaultyFileSystem : public sys::FileSystem {
     if (const int error = Step("open")) return errno = error, kInvalid;
     return FileSystem::OpenForWriting(path);
   }
+  Handle LockFolder(const std::string& target) override {
+    if (const int error = Step("lock folder")) return errno = error, kInvalid;
+    return FileSystem::LockFolder(target);
+  }
+  void PauseBeforeRetry() override {
+    Step("pause");
+    ++pauses;
+  }
   Handle CreateTemporaryBeside(const std::string& target, std::string& path,
                                bool forNewFile) override {
     if (const int error = Step("temporary")) return errno = error, kInvalid;
     if (failTemporary) return errno = failTemporary, kInvalid;
-    if (!namedCopies) return FileSystem::CreateTemporaryBeside(target, path, forNewFile);
+    if (!namedCopies) {
+      copy = FileSystem::CreateTemporaryBeside(target, path, forNewFile);
+      copyPath = path;
+      return copy;
+    }
     std::string pattern = fs::path(target).replace_filename(
         "." + fs::path(target).filename().string() + ".tarnwick-XXXXXX");
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
@@ -160,8 +176,8 @@ class FaultyFileSystem : public sys::FileSystem {
     umask(mask);
     if (forNewFile) fchmod(fd, 0666 & ~mask);
     flock(fd, LOCK_EX | LOCK_NB);
-    path = pattern;
-    return fd;
+    path = copyPath = pattern;
+    return copy = fd;
   }
   void RemoveStrandedCopies(const std::string& target) override {
     if (Step("remove stranded")) return;

@@ -235,13 +235,18 @@ TEST_F(ConfigFileTest, SaveFailuresNameTheFullPathAndTheReason) {
   };
   const Case cases[] = {
       {"folder.cfg", EISDIR},
-      {"pipe.cfg", ENXIO},  // no reader: refused at once
-      {"locked.cfg", EWOULDBLOCK},
+      {"pipe.cfg", ENXIO},      // no reader: refused at once
+      {"locked.cfg", ETXTBSY},  // held past the wait: in use
       {"missing/a.cfg", ENOENT},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FailureOf([&] { Save(dir_ / c.name, "text"); }),
+  for (const Case& c : cases) {
+    FaultyFileSystem system;
+    EXPECT_EQ(FailureOf([&] { Save(dir_ / c.name, "text", system); }),
               CreateFailure(dir_ / c.name, c.error));
+    // Only a file that another program holds is waited for.
+    EXPECT_EQ(system.pauses, c.error == ETXTBSY ? cfgfile::kBusyWait / sys::kRetryPause : 0)
+        << c.name;
+  }
   close(holder);
   EXPECT_EQ(Contents(dir_ / "locked.cfg"), "keep");
 }
@@ -952,26 +957,26 @@ TEST_F(ConfigFileTest, ASaveKilledAtAnyCallLeavesTheOldFileOrTheNewOne) {
   };
   const Path paths[] = {
       {Way::Replacing,
-       "final target, open, info, link info, remove stranded, temporary, attributes, write, "
-       "attributes, flush, replace, flush folder, close, close"},
+       "final target, lock folder, open, info, link info, remove stranded, temporary, "
+       "attributes, write, attributes, flush, close, replace, flush folder, close, close"},
       {Way::NamedCopy,
-       "final target, open, info, link info, remove stranded, temporary, attributes, write, "
-       "attributes, flush, replace, flush folder, close, close"},
+       "final target, lock folder, open, info, link info, remove stranded, temporary, "
+       "attributes, write, attributes, flush, close, close, replace, flush folder, close"},
       {Way::InPlaceLonger,
-       "final target, open, info, link info, remove stranded, reserve, write, write, write, "
-       "write, flush, close"},
+       "final target, lock folder, open, info, link info, remove stranded, reserve, write, "
+       "write, write, write, flush, close, close"},
       {Way::InPlaceShorter,
-       "final target, open, info, link info, remove stranded, reserve, write, truncate, flush, "
-       "close"},
+       "final target, lock folder, open, info, link info, remove stranded, reserve, write, "
+       "truncate, flush, close, close"},
       {Way::New,
-       "final target, open, remove stranded, temporary, write, flush, link, "
-       "flush folder, close"},
+       "final target, lock folder, open, remove stranded, temporary, write, flush, link, "
+       "flush folder, close, close"},
       {Way::NewNamed,
-       "final target, open, remove stranded, temporary, write, flush, link, "
-       "flush folder, close"},
+       "final target, lock folder, open, remove stranded, temporary, write, flush, close, "
+       "link, flush folder, close"},
       {Way::ThroughLink,
-       "final target, open, info, link info, remove stranded, temporary, attributes, write, "
-       "attributes, flush, replace, flush folder, close, close"},
+       "final target, lock folder, open, info, link info, remove stranded, temporary, "
+       "attributes, write, attributes, flush, close, replace, flush folder, close, close"},
   };
   for (const Path& path : paths) {
     const std::string why = "way " + std::to_string(int(path.way));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,8 +44,17 @@ class FileSystem {
   virtual Handle OpenForReading(const std::string& path);
   // Opens an existing file for writing without emptying it (a missing one is not made:
   // IsMissing tells). Takes an exclusive advisory lock, refused at once when another program
-  // holds one. Never blocks: a FIFO without a reader is refused.
+  // holds one (IsBusy tells). The file open is the one that `path` names once the lock is
+  // taken, not one that another save has put aside meanwhile. Never blocks: a FIFO without a
+  // reader is refused.
   virtual Handle OpenForWriting(const std::string& path);
+  // Takes the lock that orders the saves made in the folder of `target`, so that no save
+  // meets another's copy or writes into a file that another is replacing. Refused at once
+  // when another save holds it (IsBusy tells); kInvalid also where the system has no such
+  // lock, and the save then goes on without it.
+  virtual Handle LockFolder(const std::string& target);
+  // Waits kRetryPause before a file that another program holds is tried again.
+  virtual void PauseBeforeRetry();
   // Where writing to `path` lands: on Linux the end of the chain of symbolic links that `path`
   // names, which need not exist (a dangling link is saved by making its target), followed as
   // the system follows it, refused (EACCES) where a link in a sticky world-writable folder
@@ -85,11 +95,15 @@ class FileSystem {
   virtual bool CopyAttributes(Handle original, Handle copy);
   // Makes the file's content durable.
   virtual bool Flush(Handle file);
-  // Puts the file open as `file`, made by CreateTemporaryBeside with the name `from` (empty
-  // when it has none), in the place of `to` in one step. On failure `from` is as it was.
+  // Puts the copy made by CreateTemporaryBeside in the place of `to` in one step. A copy
+  // without a name (`from` empty) is still open as `file`; a named one is closed before,
+  // with every handle on `to` (`file` is then kInvalid): a file system in user space (FUSE)
+  // hides a file that is open instead of removing it, and Windows moves nothing over an open
+  // file. On failure `from` is as it was.
   virtual bool Replace(Handle file, const std::string& from, const std::string& to);
-  // Gives the file open as `file`, made by CreateTemporaryBeside with the name `from`, the
-  // name `to` only if no file has it yet (IsExisting tells). On failure `from` is as it was.
+  // Gives the copy made by CreateTemporaryBeside, open as `file` or closed and named `from`
+  // as for Replace, the name `to` only if no file has it yet (IsExisting tells). On failure
+  // `from` is as it was.
   virtual bool Link(Handle file, const std::string& from, const std::string& to);
   // Makes the entries of the folder of `path` durable, after Replace or Link changed them.
   virtual bool FlushFolder(const std::string& path);
@@ -106,6 +120,15 @@ bool IsRefusal(DWORD code);
 // Whether a failure's code says that the target cannot be replaced by moving another file
 // there: it is a mount point, or the other file lies on another device.
 bool IsUnmovable(DWORD code);
+
+// Whether a failure's code says that another program holds the file, for a moment as a
+// save does: it is worth trying again after a pause.
+bool IsBusy(DWORD code);
+// The code that a save reports when the file stayed held by another program: its text says
+// that the file is in use.
+DWORD FileInUse();
+// The pause between two tries of a file that another program holds.
+inline constexpr std::chrono::milliseconds kRetryPause{20};
 
 // Whether a failure's code says that no file has that name, or that one has it already.
 bool IsMissing(DWORD code);

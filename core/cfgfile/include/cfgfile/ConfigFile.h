@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,9 @@ inline constexpr std::size_t kFirstReadBytes = 4096;
 // A save gathers pieces smaller than this into writes of at most this many bytes; larger ones
 // are written as they are.
 inline constexpr std::size_t kGatheredBytes = 64 * 1024;
+// How long a save waits for another program, another save above all, to let go of the file
+// before it reports the file in use.
+inline constexpr std::chrono::milliseconds kBusyWait{5000};
 
 // A configuration file open for loading: others may read it meanwhile but not write it. It is
 // closed on every path.
