@@ -138,7 +138,8 @@ class FaultyFileSystem : public sys::FileSystem {
   std::function<void(std::string_view step)> beforeStep;
   std::vector<std::string> calls;  // the steps, in order
   int writeCalls = 0;              // writes that reached the system
-  int pauses = 0;                  // pauses before a busy file was tried again; none waits
+  int pauses = 0;                  // pauses before a busy file was tried again
+  bool realPauses = false;         // whether they wait as the system's do; else they take no time
   // The copy that CreateTemporaryBeside made last, and its name (empty: none).
   Handle copy = kInvalid;
   std::string copyPath;
@@ -158,6 +159,7 @@ class FaultyFileSystem : public sys::FileSystem {
   void PauseBeforeRetry() override {
     Step("pause");
     ++pauses;
+    if (realPauses) FileSystem::PauseBeforeRetry();
   }
   Handle CreateTemporaryBeside(const std::string& target, std::string& path,
                                bool forNewFile) override {

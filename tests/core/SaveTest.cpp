@@ -20,7 +20,9 @@
 #include <optional>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "FileTestFixture.h"
+#include "Mounts.h"
 
 namespace {
 
@@ -51,69 +53,6 @@ std::string Lines(std::size_t count) {
   text.resize(count);
   return text;
 }
-
-struct ChildEnd {
-  bool killed = false;  // ended by a signal rather than by its own exit
-  int signal = 0;       // the signal that ended it
-  std::string output;
-};
-
-// Runs `action` in a child process and waits for it; what it returns comes back.
-ChildEnd InChild(const std::function<std::string()>& action) {
-  int pipeEnds[2];
-  EXPECT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    const std::string output = action();
-    const ssize_t put = write(pipeEnds[1], output.data(), output.size());
-    _exit(put == ssize_t(output.size()) ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  ChildEnd end;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-    end.output.append(buffer, std::size_t(got));
-  close(pipeEnds[0]);
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  end.killed = WIFSIGNALED(status);
-  if (end.killed) end.signal = WTERMSIG(status);
-  return end;
-}
-
-// File systems mounted for one test, seen by this process only, unmounted at its end.
-class Mounts {
- public:
-  Mounts() = default;
-  Mounts(const Mounts&) = delete;
-  Mounts& operator=(const Mounts&) = delete;
-  ~Mounts() {
-    for (auto point = points_.rbegin(); point != points_.rend(); ++point)
-      umount2(point->c_str(), MNT_DETACH);
-  }
-  // False where the system does not let this process mount.
-  bool Tmpfs(const fs::path& where, const char* options) {
-    return Own() && Add(mount("tarnwick-test", where.c_str(), "tmpfs", 0, options), where);
-  }
-  bool Bind(const fs::path& from, const fs::path& where) {
-    return Own() && Add(mount(from.c_str(), where.c_str(), nullptr, MS_BIND, nullptr), where);
-  }
-
- private:
-  // The process's own view of the mounts, so that nothing it mounts is seen outside it.
-  static bool Own() {
-    static const bool own = unshare(CLONE_NEWNS) == 0 &&
-                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return own;
-  }
-  bool Add(int result, const fs::path& where) {
-    if (result != 0) return false;
-    points_.push_back(where);
-    return true;
-  }
-  std::vector<fs::path> points_;
-};
 
 // Fills the file system of `path` with a file of that name until no byte more fits.
 void Fill(const fs::path& path) {
@@ -1206,6 +1145,25 @@ TEST_F(ConfigFileTest, ALinkedFileIsReplacedThroughItsLinks) {
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"link.cfg", "other", "outer.cfg"}));
   EXPECT_EQ(NamesShown(dir_ / "other"), std::vector<std::string>{"real.cfg"});
+}
+
+// A user's own link in a sticky folder that everyone may write to and root owns, as /tmp,
+// leads to its file: only someone else's link is refused there.
+TEST_F(ConfigFileTest, OnesOwnLinkInASharedFolderOfRootsIsSavedThrough) {
+  struct stat shared {};
+  ASSERT_EQ(stat("/tmp", &shared), 0);
+  if (shared.st_uid != 0 || (shared.st_mode & 01002) != 01002)
+    GTEST_SKIP() << "/tmp is not root's sticky folder for everyone here";
+  const fs::path link = "/tmp/tarnwick-own-link-" + std::to_string(getpid()) + ".cfg";
+  fs::remove(link);
+  fs::create_symlink(dir_ / "mine.cfg", link);
+  Write(dir_ / "mine.cfg", kOld);
+  const std::string outcome = Outcome([&] { Save(link, kShorter); });
+  const bool stillLink = fs::is_symlink(link);
+  fs::remove(link);
+  EXPECT_EQ(outcome, "saved");
+  EXPECT_TRUE(stillLink);
+  EXPECT_EQ(Contents(dir_ / "mine.cfg"), kShorter);
 }
 
 // A link to a file that does not exist is saved by making that file, as any program writing
