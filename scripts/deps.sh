@@ -17,6 +17,7 @@ if ((${#packages[@]} == 0)); then
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils openbox wmctrl xclip
     dpkg-dev desktop-file-utils appstream file
+    bindfs
   )
 fi
 
