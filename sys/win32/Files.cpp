@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
-#include <mutex>
-#include <set>
 #include <vector>
 
 namespace sys {
@@ -18,36 +15,6 @@ namespace {
 
 HANDLE ToSystem(FileSystem::Handle file) { return reinterpret_cast<HANDLE>(file); }
 FileSystem::Handle FromSystem(HANDLE file) { return reinterpret_cast<FileSystem::Handle>(file); }
-
-// Windows does not put a file in the place of one that is open, and a save holds its target
-// open for writing until the copy has replaced it. So the targets opened for writing are
-// known by path, Replace closes the one it replaces, and the later Close of that handle does
-// nothing more. Saves run one after the other on one thread; a handle that another thread
-// gets meanwhile under the same value is left alone by that later Close.
-std::mutex gTargetsLock;
-std::map<std::string, HANDLE> gTargets;
-std::set<HANDLE> gClosedEarly;
-
-void AddTarget(const std::string& path, HANDLE file) {
-  const std::lock_guard lock(gTargetsLock);
-  gTargets[path] = file;
-}
-
-// True when the handle was closed already.
-bool ForgetHandle(HANDLE file) {
-  const std::lock_guard lock(gTargetsLock);
-  std::erase_if(gTargets, [&](const auto& target) { return target.second == file; });
-  return gClosedEarly.erase(file) != 0;
-}
-
-void CloseTarget(const std::string& path) {
-  const std::lock_guard lock(gTargetsLock);
-  const auto target = gTargets.find(path);
-  if (target == gTargets.end()) return;
-  ::CloseHandle(target->second);
-  gClosedEarly.insert(target->second);
-  gTargets.erase(target);
-}
 
 // A suffix that differs between tries, processes and moments.
 std::string UniqueSuffix() {
@@ -91,9 +58,7 @@ FileSystem::Handle FileSystem::OpenForWriting(const std::string& path) {
   // No sharing: the exclusive open is the lock. Reading the attributes is for Info.
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kInvalid;
-  AddTarget(path, file);
-  return FromSystem(file);
+  return file == INVALID_HANDLE_VALUE ? kInvalid : FromSystem(file);
 }
 
 // The exclusive open of the target keeps two saves of one file apart already.
@@ -231,11 +196,28 @@ bool FileSystem::CopyAttributes(Handle, Handle) { return true; }
 
 bool FileSystem::Flush(Handle file) { return ::FlushFileBuffers(ToSystem(file)); }
 
-// The copy always has a name here.
+// The copy always has a name here, and the save has closed it and the target.
 bool FileSystem::Replace(Handle, const std::string& from, const std::string& to) {
-  CloseTarget(to);
-  return ::MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    // Nothing is moved over a file that another program holds open, and the move says only
+    // that it was refused: an open that no one may share tells whether someone holds it.
+    if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+    const HANDLE probe = ::CreateFileA(to.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() != ERROR_SHARING_VIOLATION) ::SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    ::CloseHandle(probe);
+    // No one holds it now: whoever did may have let go meanwhile, and the move is tried once
+    // more before its refusal stands.
+    if (attempt > 0) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
@@ -248,10 +230,7 @@ bool FileSystem::FlushFolder(const std::string&) { return true; }
 
 bool FileSystem::Remove(const std::string& path) { return ::DeleteFileA(path.c_str()); }
 
-void FileSystem::Close(Handle file) {
-  const HANDLE handle = ToSystem(file);
-  if (!ForgetHandle(handle)) ::CloseHandle(handle);
-}
+void FileSystem::Close(Handle file) { ::CloseHandle(ToSystem(file)); }
 
 std::string FileSystem::FullPath(const std::string& path) {
   const DWORD error = ::GetLastError();
@@ -273,7 +252,7 @@ std::string FileSystem::FullPath(const std::string& path) {
 
 bool IsRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
 
-// Replace closes the target before it moves the copy, so writing in place cannot follow a
+// The save closes the target before the copy is moved, so writing in place cannot follow a
 // failed move: every failure of it is the save's.
 bool IsUnmovable(DWORD) { return false; }
 

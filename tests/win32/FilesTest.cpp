@@ -47,6 +47,16 @@ std::string MessageOf(const std::function<void()>& action) {
   return {};
 }
 
+// The message of the FileError that `action` throws, or nothing when it succeeds.
+std::string FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return {};
+}
+
 // The system's text for `code` as it ends a message.
 std::string Reason(DWORD code) {
   const std::string reason = cfgfile::TrimSystemText(sys::SystemErrorText(code));
@@ -95,18 +105,27 @@ class FailingWrites : public sys::FileSystem {
 // A handle that another program holds on a file meanwhile.
 class OtherHolder {
  public:
-  OtherHolder(const std::string& path, DWORD access)
-      : handle_(::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OtherHolder() = default;
+  OtherHolder(const std::string& path, DWORD access,
+              DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
+      : handle_(::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   OtherHolder(const OtherHolder&) = delete;
   OtherHolder& operator=(const OtherHolder&) = delete;
-  ~OtherHolder() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
+  ~OtherHolder() { Release(); }
   bool Holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Hold(const std::string& path, DWORD access, DWORD share) {
+    Release();
+    handle_ = ::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  void Release() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
 
  private:
-  HANDLE handle_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 class FilesTest : public testing::Test {
@@ -352,6 +371,131 @@ TEST_F(FilesTest, ANewFileAppearsWholeOrNotAtAll) {
     EXPECT_EQ(Contents(Path("a.cfg")), "a new text\r\n") << makeName;
     EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << makeName;
   }
+}
+
+// The real file system, with another program holding the target: from before the save or
+// from the moment the copy is to take its place, until the save has paused `release` times
+// (for good when 0).
+class HeldTarget : public sys::FileSystem {
+ public:
+  HeldTarget(std::string target, DWORD access, DWORD share, bool atReplace, int release)
+      : target_(std::move(target)),
+        access_(access),
+        share_(share),
+        atReplace_(atReplace),
+        release_(release) {
+    if (!atReplace_) holder_.Hold(target_, access_, share_);
+  }
+
+  bool Holds() const { return atReplace_ || holder_.Holds(); }
+  void PauseBeforeRetry() override {
+    if (++pauses == release_) holder_.Release();
+    FileSystem::PauseBeforeRetry();
+  }
+  bool Replace(Handle file, const std::string& from, const std::string& to) override {
+    if (atReplace_ && !taken_) {
+      taken_ = true;
+      holder_.Hold(target_, access_, share_);
+      heldAtReplace = holder_.Holds();
+    }
+    return FileSystem::Replace(file, from, to);
+  }
+
+  int pauses = 0;
+  bool heldAtReplace = false;
+
+ private:
+  std::string target_;
+  DWORD access_;
+  DWORD share_;
+  bool atReplace_;
+  int release_;
+  bool taken_ = false;
+  OtherHolder holder_;
+};
+
+// A file that another program holds is waited for, a few seconds at most: another save of it
+// ends soon. One that stays held is reported in use, and is left as it was.
+TEST_F(FilesTest, AHeldFileIsWaitedForAWhile) {
+  const int bound = int(cfgfile::kBusyWait / sys::kRetryPause);
+  struct Case {
+    const char* why;
+    DWORD access;
+    DWORD share;
+    bool atReplace;
+    int release;
+  };
+  const Case cases[] = {
+      {"another save", GENERIC_WRITE, 0, false, 3},
+      {"a reader that lets no one write", GENERIC_READ, FILE_SHARE_READ, false, 3},
+      {"opened as the copy is to take its place", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true, 3},
+      {"another save that goes on", GENERIC_WRITE, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    Write(Path("a.cfg"), "old");
+    std::string message;
+    int pauses = 0;
+    bool heldAtReplace = false;
+    {
+      HeldTarget system(Path("a.cfg"), c.access, c.share, c.atReplace, c.release);
+      ASSERT_TRUE(system.Holds()) << c.why;
+      message = FailureOf([&] { Save(Path("a.cfg"), "new", system); });
+      pauses = system.pauses;
+      heldAtReplace = system.heldAtReplace;
+    }
+    if (c.release > 0) {
+      EXPECT_EQ(message, "") << c.why;
+      EXPECT_EQ(Contents(Path("a.cfg")), "new") << c.why;
+      EXPECT_EQ(pauses, c.release) << c.why;
+    } else {
+      EXPECT_EQ(message, CreateMessage(Path("a.cfg"), ERROR_SHARING_VIOLATION)) << c.why;
+      EXPECT_EQ(pauses, bound) << c.why;
+      EXPECT_EQ(Contents(Path("a.cfg")), "old") << c.why;
+    }
+    EXPECT_EQ(heldAtReplace, c.atReplace) << c.why;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << c.why;
+  }
+}
+
+// The real file system, putting a folder in the target's place as the copy is to take it.
+class FolderAtReplace : public sys::FileSystem {
+ public:
+  void PauseBeforeRetry() override {
+    ++pauses;
+    FileSystem::PauseBeforeRetry();
+  }
+  bool Replace(Handle file, const std::string& from, const std::string& to) override {
+    if (!tried_) made = ::DeleteFileA(to.c_str()) && ::CreateDirectoryA(to.c_str(), nullptr);
+    tried_ = true;
+    return FileSystem::Replace(file, from, to);
+  }
+
+  int pauses = 0;
+  bool made = false;
+
+ private:
+  bool tried_ = false;
+};
+
+// A move that the system refuses for another reason than a holder is not waited for.
+TEST_F(FilesTest, ARefusedMoveIsNotWaitedFor) {
+  Write(Path("a.cfg"), "old");
+  FolderAtReplace system;
+  DWORD code = NO_ERROR;
+  EXPECT_EQ(MessageOf([&] {
+              try {
+                Save(Path("a.cfg"), "new", system);
+              } catch (const FileError& error) {
+                code = error.Code();
+                throw;
+              }
+            }),
+            text::FromUtf8("Erreur d'écriture dans le flux"));
+  EXPECT_TRUE(system.made);
+  EXPECT_EQ(code, DWORD{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(system.pauses, 0);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});
 }
 
 }  // namespace
