@@ -86,10 +86,11 @@ FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, 
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = TemporaryName(folder, name, UniqueSuffix());
-    // Shared for deleting only: Replace moves it while it is still open.
-    const HANDLE file =
-        ::CreateFileA(candidate.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared with no one while it is written: the save closes it before it moves it. Hidden,
+    // as its name is elsewhere, so that a copy that an ended save leaves stays out of sight
+    // until the next save of the target removes it.
+    const HANDLE file = ::CreateFileA(candidate.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       path = candidate;
       return FromSystem(file);
@@ -198,6 +199,14 @@ bool FileSystem::Flush(Handle file) { return ::FlushFileBuffers(ToSystem(file));
 
 // The copy always has a name here, and the save has closed it and the target.
 bool FileSystem::Replace(Handle, const std::string& from, const std::string& to) {
+  // The copy shows as the target did: hidden or a system file if it was. Its content is new,
+  // for a backup to take as a write in place would have marked it.
+  const DWORD old = ::GetFileAttributesA(to.c_str());
+  const DWORD carried =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (!::SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_ARCHIVE |
+                                              (old == INVALID_FILE_ATTRIBUTES ? 0 : old & carried)))
+    return false;
   for (int attempt = 0;; ++attempt) {
     if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
@@ -222,6 +231,8 @@ bool FileSystem::Replace(Handle, const std::string& from, const std::string& to)
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
 bool FileSystem::Link(Handle, const std::string& from, const std::string& to) {
+  // Shown as any new file.
+  if (!::SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_ARCHIVE)) return false;
   return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
 }
 

@@ -498,4 +498,75 @@ TEST_F(FilesTest, ARefusedMoveIsNotWaitedFor) {
   EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});
 }
 
+// Whether `name` is the name of a copy beside "a.cfg": hidden by its dot, with the
+// program's name and eight hexadecimal digits.
+bool IsCopyName(const std::string& name) {
+  const std::string start = ".a.cfg.tarnwick-";
+  return name.size() == start.size() + 8 && name.starts_with(start) &&
+         name.find_first_not_of("0123456789abcdef", start.size()) == std::string::npos;
+}
+
+// The real file system, looking at the copy as its text is written: the names in its folder
+// and its attributes.
+class WatchingCopy : public sys::FileSystem {
+ public:
+  explicit WatchingCopy(std::function<std::vector<std::string>()> names)
+      : names_(std::move(names)) {}
+
+  long long Write(Handle file, const char* buffer, std::size_t size) override {
+    BY_HANDLE_FILE_INFORMATION record{};
+    if (::GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &record))
+      copyAttributes = record.dwFileAttributes;
+    namesWhileWritten = names_();
+    return FileSystem::Write(file, buffer, size);
+  }
+
+  DWORD copyAttributes = INVALID_FILE_ATTRIBUTES;
+  std::vector<std::string> namesWhileWritten;
+
+ private:
+  std::function<std::vector<std::string>()> names_;
+};
+
+// The copy is hidden while it is written, beside the target under a name of its own. Once
+// it has the target's name it shows as the target did, or as any new file.
+TEST_F(FilesTest, TheCopyIsHiddenUntilItTakesTheTargetsPlace) {
+  Write(Path("fresh.cfg"), "");
+  const DWORD fresh = ::GetFileAttributesA(Path("fresh.cfg").c_str());
+  ASSERT_TRUE(::DeleteFileA(Path("fresh.cfg").c_str()));
+  struct Case {
+    const char* why;
+    bool exists;
+    DWORD attributes;
+  };
+  const Case cases[] = {
+      {"a new file", false, 0},
+      {"a plain file", true, FILE_ATTRIBUTE_NORMAL},
+      {"a hidden file", true, FILE_ATTRIBUTE_HIDDEN},
+      {"a system file", true, FILE_ATTRIBUTE_SYSTEM},
+      {"a hidden system file", true, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"a file left out of the index", true, FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
+  };
+  for (const Case& c : cases) {
+    const std::string target = Path("a.cfg");
+    DWORD before = fresh;
+    if (c.exists) {
+      Write(target, "old");
+      ASSERT_TRUE(::SetFileAttributesA(target.c_str(), c.attributes)) << c.why;
+      before = ::GetFileAttributesA(target.c_str());
+    }
+    WatchingCopy system([this] { return Names(); });
+    Save(target, "new", system);
+    EXPECT_EQ(Contents(target), "new") << c.why;
+    EXPECT_TRUE(system.copyAttributes & FILE_ATTRIBUTE_HIDDEN) << c.why;
+    const std::vector<std::string>& seen = system.namesWhileWritten;
+    EXPECT_EQ(seen.size(), c.exists ? 2u : 1u) << c.why;
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), IsCopyName), 1) << c.why;
+    EXPECT_EQ(::GetFileAttributesA(target.c_str()), before) << c.why;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << c.why;
+    ASSERT_TRUE(::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(::DeleteFileA(target.c_str()));
+  }
+}
+
 }  // namespace
