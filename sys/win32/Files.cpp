@@ -3,10 +3,14 @@
 #include "common/TemporaryName.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace sys {
@@ -15,6 +19,16 @@ namespace {
 
 HANDLE ToSystem(FileSystem::Handle file) { return reinterpret_cast<HANDLE>(file); }
 FileSystem::Handle FromSystem(HANDLE file) { return reinterpret_cast<FileSystem::Handle>(file); }
+
+// The folder of `target`, with its final separator (empty for none), and its file name.
+std::pair<std::string, std::string> FolderAndName(const std::string& target) {
+  const std::size_t slash = target.find_last_of("\\/");
+  if (slash == std::string::npos) return {std::string(), target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
+// The size of the suffix that makes a copy's name its own: eight hexadecimal digits.
+constexpr std::size_t kSuffixSize = 8;
 
 // A suffix that differs between tries, processes and moments.
 std::string UniqueSuffix() {
@@ -32,6 +46,39 @@ std::string UniqueSuffix() {
 }
 
 std::uint64_t Size(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
+// The part `kind` of the process's token (TokenOwner or TokenUser), in whole 64-bit words
+// that keep the record's pointers aligned; empty when it cannot be read.
+std::vector<std::uint64_t> OwnToken(TOKEN_INFORMATION_CLASS kind) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  ::GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<std::uint64_t> buffer((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+  if (size == 0 || !::GetTokenInformation(token, kind, buffer.data(), size, &size)) buffer.clear();
+  ::CloseHandle(token);
+  return buffer;
+}
+
+// Whether the file open as `file` is this user's: its owner is the one that the user's new
+// files get (the token's default owner, which for an administrator may be the
+// administrators' group), or the user itself.
+bool IsOurs(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  std::vector<std::uint64_t> byDefault = OwnToken(TokenOwner);
+  std::vector<std::uint64_t> user = OwnToken(TokenUser);
+  const bool ours =
+      owner &&
+      ((!byDefault.empty() &&
+        ::EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(byDefault.data())->Owner)) ||
+       (!user.empty() && ::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid)));
+  ::LocalFree(descriptor);
+  return ours;
+}
 
 FileInfo::Kind KindOf(DWORD attributes) {
   return attributes & FILE_ATTRIBUTE_DIRECTORY ? FileInfo::Kind::Folder : FileInfo::Kind::Regular;
@@ -80,10 +127,7 @@ bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
 // file does.
 FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path,
                                                      bool) {
-  const std::size_t slash = target.find_last_of("\\/");
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const auto [folder, name] = FolderAndName(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = TemporaryName(folder, name, UniqueSuffix());
     // Shared with no one while it is written: the save closes it before it moves it. Hidden,
@@ -101,8 +145,35 @@ FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, 
   return kInvalid;
 }
 
-// Copies of a save that was ended are left to the user here.
-void FileSystem::RemoveStrandedCopies(const std::string&) {}
+void FileSystem::RemoveStrandedCopies(const std::string& target) {
+  const DWORD error = ::GetLastError();
+  const auto [folder, name] = FolderAndName(target);
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA entry;
+  const HANDLE search = ::FindFirstFileA((folder + "*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return ::SetLastError(error);
+  do {
+    if (IsTemporaryNameOf(entry.cFileName, name, kSuffixSize)) found.emplace_back(entry.cFileName);
+  } while (::FindNextFileA(search, &entry));
+  ::FindClose(search);
+  for (const std::string& copy : found) {
+    // Shared with no one: a running save holds its copy open, and the file looked at is the
+    // one removed, through this handle. A link is looked at itself, and a folder not at all.
+    const HANDLE file =
+        ::CreateFileA((folder + copy).c_str(), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, 0,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION record{};
+    FILE_DISPOSITION_INFO removal{};
+    removal.DeleteFile = TRUE;
+    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &record) &&
+        !(record.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        record.nNumberOfLinks == 1 && IsOurs(file))
+      ::SetFileInformationByHandle(file, FileDispositionInfo, &removal, sizeof removal);
+    ::CloseHandle(file);
+  }
+  ::SetLastError(error);
+}
 
 bool FileSystem::Info(Handle file, FileInfo& info) {
   const HANDLE handle = ToSystem(file);

@@ -149,11 +149,16 @@ class FilesTest : public testing::Test {
   }
 
   void TearDown() override {
+    Clear();
+    EXPECT_TRUE(::RemoveDirectoryA(dir_.c_str())) << ::GetLastError();
+  }
+
+  // Empties the folder.
+  void Clear() {
     for (const std::string& name : Names()) {
       const std::string path = Path(name);
       if (!::DeleteFileA(path.c_str())) ::RemoveDirectoryA(path.c_str());
     }
-    EXPECT_TRUE(::RemoveDirectoryA(dir_.c_str())) << ::GetLastError();
   }
 
   std::string Path(const std::string& name) const { return dir_ + "\\" + name; }
@@ -566,6 +571,77 @@ TEST_F(FilesTest, TheCopyIsHiddenUntilItTakesTheTargetsPlace) {
     EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << c.why;
     ASSERT_TRUE(::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL));
     ASSERT_TRUE(::DeleteFileA(target.c_str()));
+  }
+}
+
+// A save removes the copies that ended saves of the same file left beside it: its own
+// pattern alone, a file with no other name, and none that a running save holds.
+TEST_F(FilesTest, ASaveRemovesTheCopiesThatEndedSavesLeft) {
+  enum class Kind { File, HiddenFile, Folder, Held, TwoNames };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool goes;
+  };
+  const Case cases[] = {
+      {".a.cfg.tarnwick-0123abcd", Kind::File, true},
+      {".a.cfg.tarnwick-89abcdef", Kind::HiddenFile, true},
+      {".a.cfg.tarnwick-Ab3xZ9", Kind::File, false},    // a shorter suffix
+      {".a.cfg.other-0123abcd", Kind::File, false},     // another program's pattern
+      {".b.cfg.tarnwick-0123abcd", Kind::File, false},  // another file's copy
+      {"a.cfg.tarnwick-0123abcd", Kind::File, false},   // not hidden
+      {".a.cfg.tarnwick-00000000", Kind::Folder, false},
+      {".a.cfg.tarnwick-11111111", Kind::Held, false},  // a running save's
+      {".a.cfg.tarnwick-22222222", Kind::TwoNames, false},
+  };
+  for (const bool exists : {true, false}) {
+    Clear();
+    if (exists) Write(Path("a.cfg"), "old");
+    std::vector<std::string> staying{"a.cfg", "other.cfg"};
+    OtherHolder running;
+    for (const Case& c : cases) {
+      const std::string path = Path(c.name);
+      if (c.kind == Kind::Folder) {
+        ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr)) << c.name;
+      } else {
+        Write(path, "left");
+        if (c.kind == Kind::HiddenFile) {
+          ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        }
+        if (c.kind == Kind::TwoNames) {
+          ASSERT_TRUE(::CreateHardLinkA(Path("other.cfg").c_str(), path.c_str(), nullptr));
+        }
+        // As a save holds its copy: open for writing, shared with no one.
+        if (c.kind == Kind::Held) running.Hold(path, GENERIC_WRITE, 0);
+      }
+      if (!c.goes) staying.push_back(c.name);
+    }
+    ASSERT_TRUE(running.Holds());
+    Save(Path("a.cfg"), "new");
+    std::sort(staying.begin(), staying.end());
+    EXPECT_EQ(Names(), staying) << exists;
+    EXPECT_EQ(Contents(Path("a.cfg")), "new") << exists;
+  }
+}
+
+// The real file system, with a save that ends as it writes, before it can remove its copy.
+class EndedSave : public FailingWrites {
+ public:
+  EndedSave() : FailingWrites(0) {}
+  bool Remove(const std::string&) override { return true; }
+};
+
+// What a save that was ended leaves beside the file goes with the next save of that file.
+TEST_F(FilesTest, TheNextSaveRemovesWhatAnEndedSaveLeft) {
+  for (const bool exists : {true, false}) {
+    Clear();
+    if (exists) Write(Path("a.cfg"), "old");
+    EndedSave ended;
+    MessageOf([&] { Save(Path("a.cfg"), "lost", ended); });
+    const std::vector<std::string> left = Names();
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), IsCopyName), 1) << exists;
+    Save(Path("a.cfg"), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << exists;
   }
 }
 
