@@ -1,6 +1,7 @@
 #include "sys/Files.h"
 
 #include "common/TemporaryName.h"
+#include "win32/FinalPath.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -116,10 +118,41 @@ FileSystem::Handle FileSystem::LockFolder(const std::string&) {
 
 void FileSystem::PauseBeforeRetry() { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
 
-// A symbolic link or a junction is written through in place, as before: the reparse point
-// stays what it is.
+// A symbolic link to a file is followed to the file at the end of its chain, which the copy
+// then replaces, the links kept. Any other reparse point, a link whose end is missing or
+// cannot be looked at, or whose path the file functions cannot take, is left as the path
+// itself and written through in place.
 bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
   target = path;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return true;
+  constexpr DWORD kAnyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE link = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kAnyone, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (link == INVALID_HANDLE_VALUE) return true;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  const bool symbolic =
+      ::GetFileInformationByHandleEx(link, FileAttributeTagInfo, &tag, sizeof tag) &&
+      tag.ReparseTag == IO_REPARSE_TAG_SYMLINK;
+  ::CloseHandle(link);
+  if (!symbolic) return true;
+  // Opened for nothing, shared with anyone: it only names the end of the chain.
+  const HANDLE end = ::CreateFileA(path.c_str(), 0, kAnyone, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (end == INVALID_HANDLE_VALUE) return true;
+  std::vector<char> final(MAX_PATH + 8);
+  DWORD length = 0;
+  for (;;) {
+    length = ::GetFinalPathNameByHandleA(end, final.data(), DWORD(final.size()),
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    // Too small: the length asked for counts the final NUL.
+    if (length < final.size()) break;
+    final.resize(length);
+  }
+  ::CloseHandle(end);
+  if (length > 0) DosPathOf(std::string_view(final.data(), length), target);
   return true;
 }
 
