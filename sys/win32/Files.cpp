@@ -365,7 +365,12 @@ std::string FileSystem::FullPath(const std::string& path) {
   return path;
 }
 
-bool IsRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+// A path longer than the file functions take is refused too: the copy's name is longer than
+// the target's, and a target near that length is written in place instead.
+bool IsRefusal(DWORD code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ||
+         code == ERROR_FILENAME_EXCED_RANGE;
+}
 
 // The save closes the target before the copy is moved, so writing in place cannot follow a
 // failed move: every failure of it is the save's.

@@ -645,4 +645,15 @@ TEST_F(FilesTest, TheNextSaveRemovesWhatAnEndedSaveLeft) {
   }
 }
 
+// A file whose path leaves no room for its copy's longer name is written in place.
+TEST_F(FilesTest, AFileWithNoRoomForItsCopysPathIsWrittenInPlace) {
+  const std::string path = Path(std::string(MAX_PATH - 5 - dir_.size() - 1, 'n'));
+  ASSERT_EQ(path.size(), std::size_t{MAX_PATH - 5});
+  Write(path, "old content");
+  ASSERT_EQ(Contents(path), "old content");
+  Save(path, "new");
+  EXPECT_EQ(Contents(path), "new");
+  EXPECT_EQ(Names().size(), 1u);
+}
+
 }  // namespace

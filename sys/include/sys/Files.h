@@ -115,8 +115,9 @@ class FileSystem {
   virtual std::string FullPath(const std::string& path);
 };
 
-// Whether a failure's code says that the system refuses for want of a right or because the
-// place is read-only, rather than for want of room or of another resource.
+// Whether a failure's code says that the system refuses for want of a right, because the
+// place is read-only, or (on Windows) because the path is longer than the file functions
+// take, rather than for want of room or of another resource.
 bool IsRefusal(DWORD code);
 // Whether a failure's code says that the target cannot be replaced by moving another file
 // there: it is a mount point, or the other file lies on another device.
