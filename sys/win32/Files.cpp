@@ -1,15 +1,18 @@
 #include "sys/Files.h"
 
 #include "common/TemporaryName.h"
+#include "win32/FinalPath.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
-#include <map>
-#include <mutex>
-#include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sys {
@@ -19,35 +22,15 @@ namespace {
 HANDLE ToSystem(FileSystem::Handle file) { return reinterpret_cast<HANDLE>(file); }
 FileSystem::Handle FromSystem(HANDLE file) { return reinterpret_cast<FileSystem::Handle>(file); }
 
-// Windows does not put a file in the place of one that is open, and a save holds its target
-// open for writing until the copy has replaced it. So the targets opened for writing are
-// known by path, Replace closes the one it replaces, and the later Close of that handle does
-// nothing more. Saves run one after the other on one thread; a handle that another thread
-// gets meanwhile under the same value is left alone by that later Close.
-std::mutex gTargetsLock;
-std::map<std::string, HANDLE> gTargets;
-std::set<HANDLE> gClosedEarly;
-
-void AddTarget(const std::string& path, HANDLE file) {
-  const std::lock_guard lock(gTargetsLock);
-  gTargets[path] = file;
+// The folder of `target`, with its final separator (empty for none), and its file name.
+std::pair<std::string, std::string> FolderAndName(const std::string& target) {
+  const std::size_t slash = target.find_last_of("\\/");
+  if (slash == std::string::npos) return {std::string(), target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
 }
 
-// True when the handle was closed already.
-bool ForgetHandle(HANDLE file) {
-  const std::lock_guard lock(gTargetsLock);
-  std::erase_if(gTargets, [&](const auto& target) { return target.second == file; });
-  return gClosedEarly.erase(file) != 0;
-}
-
-void CloseTarget(const std::string& path) {
-  const std::lock_guard lock(gTargetsLock);
-  const auto target = gTargets.find(path);
-  if (target == gTargets.end()) return;
-  ::CloseHandle(target->second);
-  gClosedEarly.insert(target->second);
-  gTargets.erase(target);
-}
+// The size of the suffix that makes a copy's name its own: eight hexadecimal digits.
+constexpr std::size_t kSuffixSize = 8;
 
 // A suffix that differs between tries, processes and moments.
 std::string UniqueSuffix() {
@@ -65,6 +48,39 @@ std::string UniqueSuffix() {
 }
 
 std::uint64_t Size(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
+// The part `kind` of the process's token (TokenOwner or TokenUser), in whole 64-bit words
+// that keep the record's pointers aligned; empty when it cannot be read.
+std::vector<std::uint64_t> OwnToken(TOKEN_INFORMATION_CLASS kind) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  ::GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<std::uint64_t> buffer((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+  if (size == 0 || !::GetTokenInformation(token, kind, buffer.data(), size, &size)) buffer.clear();
+  ::CloseHandle(token);
+  return buffer;
+}
+
+// Whether the file open as `file` is this user's: its owner is the one that the user's new
+// files get (the token's default owner, which for an administrator may be the
+// administrators' group), or the user itself.
+bool IsOurs(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  std::vector<std::uint64_t> byDefault = OwnToken(TokenOwner);
+  std::vector<std::uint64_t> user = OwnToken(TokenUser);
+  const bool ours =
+      owner &&
+      ((!byDefault.empty() &&
+        ::EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(byDefault.data())->Owner)) ||
+       (!user.empty() && ::EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid)));
+  ::LocalFree(descriptor);
+  return ours;
+}
 
 FileInfo::Kind KindOf(DWORD attributes) {
   return attributes & FILE_ATTRIBUTE_DIRECTORY ? FileInfo::Kind::Folder : FileInfo::Kind::Regular;
@@ -91,9 +107,7 @@ FileSystem::Handle FileSystem::OpenForWriting(const std::string& path) {
   // No sharing: the exclusive open is the lock. Reading the attributes is for Info.
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kInvalid;
-  AddTarget(path, file);
-  return FromSystem(file);
+  return file == INVALID_HANDLE_VALUE ? kInvalid : FromSystem(file);
 }
 
 // The exclusive open of the target keeps two saves of one file apart already.
@@ -104,10 +118,41 @@ FileSystem::Handle FileSystem::LockFolder(const std::string&) {
 
 void FileSystem::PauseBeforeRetry() { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
 
-// A symbolic link or a junction is written through in place, as before: the reparse point
-// stays what it is.
+// A symbolic link to a file is followed to the file at the end of its chain, which the copy
+// then replaces, the links kept. Any other reparse point, a link whose end is missing or
+// cannot be looked at, or whose path the file functions cannot take, is left as the path
+// itself and written through in place.
 bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
   target = path;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return true;
+  constexpr DWORD kAnyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE link = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kAnyone, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (link == INVALID_HANDLE_VALUE) return true;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  const bool symbolic =
+      ::GetFileInformationByHandleEx(link, FileAttributeTagInfo, &tag, sizeof tag) &&
+      tag.ReparseTag == IO_REPARSE_TAG_SYMLINK;
+  ::CloseHandle(link);
+  if (!symbolic) return true;
+  // Opened for nothing, shared with anyone: it only names the end of the chain.
+  const HANDLE end = ::CreateFileA(path.c_str(), 0, kAnyone, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (end == INVALID_HANDLE_VALUE) return true;
+  std::vector<char> final(MAX_PATH + 8);
+  DWORD length = 0;
+  for (;;) {
+    length = ::GetFinalPathNameByHandleA(end, final.data(), DWORD(final.size()),
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    // Too small: the length asked for counts the final NUL.
+    if (length < final.size()) break;
+    final.resize(length);
+  }
+  ::CloseHandle(end);
+  if (length > 0) DosPathOf(std::string_view(final.data(), length), target);
   return true;
 }
 
@@ -115,16 +160,14 @@ bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
 // file does.
 FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path,
                                                      bool) {
-  const std::size_t slash = target.find_last_of("\\/");
-  const std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const auto [folder, name] = FolderAndName(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = TemporaryName(folder, name, UniqueSuffix());
-    // Shared for deleting only: Replace moves it while it is still open.
-    const HANDLE file =
-        ::CreateFileA(candidate.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared with no one while it is written: the save closes it before it moves it. Hidden,
+    // as its name is elsewhere, so that a copy that an ended save leaves stays out of sight
+    // until the next save of the target removes it.
+    const HANDLE file = ::CreateFileA(candidate.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       path = candidate;
       return FromSystem(file);
@@ -135,8 +178,35 @@ FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, 
   return kInvalid;
 }
 
-// Copies of a save that was ended are left to the user here.
-void FileSystem::RemoveStrandedCopies(const std::string&) {}
+void FileSystem::RemoveStrandedCopies(const std::string& target) {
+  const DWORD error = ::GetLastError();
+  const auto [folder, name] = FolderAndName(target);
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA entry;
+  const HANDLE search = ::FindFirstFileA((folder + "*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return ::SetLastError(error);
+  do {
+    if (IsTemporaryNameOf(entry.cFileName, name, kSuffixSize)) found.emplace_back(entry.cFileName);
+  } while (::FindNextFileA(search, &entry));
+  ::FindClose(search);
+  for (const std::string& copy : found) {
+    // Shared with no one: a running save holds its copy open, and the file looked at is the
+    // one removed, through this handle. A link is looked at itself, and a folder not at all.
+    const HANDLE file =
+        ::CreateFileA((folder + copy).c_str(), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, 0,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION record{};
+    FILE_DISPOSITION_INFO removal{};
+    removal.DeleteFile = TRUE;
+    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &record) &&
+        !(record.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        record.nNumberOfLinks == 1 && IsOurs(file))
+      ::SetFileInformationByHandle(file, FileDispositionInfo, &removal, sizeof removal);
+    ::CloseHandle(file);
+  }
+  ::SetLastError(error);
+}
 
 bool FileSystem::Info(Handle file, FileInfo& info) {
   const HANDLE handle = ToSystem(file);
@@ -231,15 +301,42 @@ bool FileSystem::CopyAttributes(Handle, Handle) { return true; }
 
 bool FileSystem::Flush(Handle file) { return ::FlushFileBuffers(ToSystem(file)); }
 
-// The copy always has a name here.
+// The copy always has a name here, and the save has closed it and the target.
 bool FileSystem::Replace(Handle, const std::string& from, const std::string& to) {
-  CloseTarget(to);
-  return ::MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  // The copy shows as the target did: hidden or a system file if it was. Its content is new,
+  // for a backup to take as a write in place would have marked it.
+  const DWORD old = ::GetFileAttributesA(to.c_str());
+  const DWORD carried =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (!::SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_ARCHIVE |
+                                              (old == INVALID_FILE_ATTRIBUTES ? 0 : old & carried)))
+    return false;
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    // Nothing is moved over a file that another program holds open, and the move says only
+    // that it was refused: an open that no one may share tells whether someone holds it.
+    if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+    const HANDLE probe = ::CreateFileA(to.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() != ERROR_SHARING_VIOLATION) ::SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    ::CloseHandle(probe);
+    // No one holds it now: whoever did may have let go meanwhile, and the move is tried once
+    // more before its refusal stands.
+    if (attempt > 0) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
 bool FileSystem::Link(Handle, const std::string& from, const std::string& to) {
+  // Shown as any new file.
+  if (!::SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_ARCHIVE)) return false;
   return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
@@ -248,10 +345,7 @@ bool FileSystem::FlushFolder(const std::string&) { return true; }
 
 bool FileSystem::Remove(const std::string& path) { return ::DeleteFileA(path.c_str()); }
 
-void FileSystem::Close(Handle file) {
-  const HANDLE handle = ToSystem(file);
-  if (!ForgetHandle(handle)) ::CloseHandle(handle);
-}
+void FileSystem::Close(Handle file) { ::CloseHandle(ToSystem(file)); }
 
 std::string FileSystem::FullPath(const std::string& path) {
   const DWORD error = ::GetLastError();
@@ -271,9 +365,14 @@ std::string FileSystem::FullPath(const std::string& path) {
   return path;
 }
 
-bool IsRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT; }
+// A path longer than the file functions take is refused too: the copy's name is longer than
+// the target's, and a target near that length is written in place instead.
+bool IsRefusal(DWORD code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ||
+         code == ERROR_FILENAME_EXCED_RANGE;
+}
 
-// Replace closes the target before it moves the copy, so writing in place cannot follow a
+// The save closes the target before the copy is moved, so writing in place cannot follow a
 // failed move: every failure of it is the save's.
 bool IsUnmovable(DWORD) { return false; }
 

@@ -47,6 +47,16 @@ std::string MessageOf(const std::function<void()>& action) {
   return {};
 }
 
+// The message of the FileError that `action` throws, or nothing when it succeeds.
+std::string FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return {};
+}
+
 // The system's text for `code` as it ends a message.
 std::string Reason(DWORD code) {
   const std::string reason = cfgfile::TrimSystemText(sys::SystemErrorText(code));
@@ -95,18 +105,27 @@ class FailingWrites : public sys::FileSystem {
 // A handle that another program holds on a file meanwhile.
 class OtherHolder {
  public:
-  OtherHolder(const std::string& path, DWORD access)
-      : handle_(::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OtherHolder() = default;
+  OtherHolder(const std::string& path, DWORD access,
+              DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
+      : handle_(::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   OtherHolder(const OtherHolder&) = delete;
   OtherHolder& operator=(const OtherHolder&) = delete;
-  ~OtherHolder() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
+  ~OtherHolder() { Release(); }
   bool Holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Hold(const std::string& path, DWORD access, DWORD share) {
+    Release();
+    handle_ = ::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  void Release() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
 
  private:
-  HANDLE handle_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 class FilesTest : public testing::Test {
@@ -130,11 +149,16 @@ class FilesTest : public testing::Test {
   }
 
   void TearDown() override {
+    Clear();
+    EXPECT_TRUE(::RemoveDirectoryA(dir_.c_str())) << ::GetLastError();
+  }
+
+  // Empties the folder.
+  void Clear() {
     for (const std::string& name : Names()) {
       const std::string path = Path(name);
       if (!::DeleteFileA(path.c_str())) ::RemoveDirectoryA(path.c_str());
     }
-    EXPECT_TRUE(::RemoveDirectoryA(dir_.c_str())) << ::GetLastError();
   }
 
   std::string Path(const std::string& name) const { return dir_ + "\\" + name; }
@@ -352,6 +376,284 @@ TEST_F(FilesTest, ANewFileAppearsWholeOrNotAtAll) {
     EXPECT_EQ(Contents(Path("a.cfg")), "a new text\r\n") << makeName;
     EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << makeName;
   }
+}
+
+// The real file system, with another program holding the target: from before the save or
+// from the moment the copy is to take its place, until the save has paused `release` times
+// (for good when 0).
+class HeldTarget : public sys::FileSystem {
+ public:
+  HeldTarget(std::string target, DWORD access, DWORD share, bool atReplace, int release)
+      : target_(std::move(target)),
+        access_(access),
+        share_(share),
+        atReplace_(atReplace),
+        release_(release) {
+    if (!atReplace_) holder_.Hold(target_, access_, share_);
+  }
+
+  bool Holds() const { return atReplace_ || holder_.Holds(); }
+  void PauseBeforeRetry() override {
+    if (++pauses == release_) holder_.Release();
+    FileSystem::PauseBeforeRetry();
+  }
+  bool Replace(Handle file, const std::string& from, const std::string& to) override {
+    if (atReplace_ && !taken_) {
+      taken_ = true;
+      holder_.Hold(target_, access_, share_);
+      heldAtReplace = holder_.Holds();
+    }
+    return FileSystem::Replace(file, from, to);
+  }
+
+  int pauses = 0;
+  bool heldAtReplace = false;
+
+ private:
+  std::string target_;
+  DWORD access_;
+  DWORD share_;
+  bool atReplace_;
+  int release_;
+  bool taken_ = false;
+  OtherHolder holder_;
+};
+
+// A file that another program holds is waited for, a few seconds at most: another save of it
+// ends soon. One that stays held is reported in use, and is left as it was.
+TEST_F(FilesTest, AHeldFileIsWaitedForAWhile) {
+  const int bound = int(cfgfile::kBusyWait / sys::kRetryPause);
+  struct Case {
+    const char* why;
+    DWORD access;
+    DWORD share;
+    bool atReplace;
+    int release;
+  };
+  const Case cases[] = {
+      {"another save", GENERIC_WRITE, 0, false, 3},
+      {"a reader that lets no one write", GENERIC_READ, FILE_SHARE_READ, false, 3},
+      {"opened as the copy is to take its place", GENERIC_READ,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true, 3},
+      {"another save that goes on", GENERIC_WRITE, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    Write(Path("a.cfg"), "old");
+    std::string message;
+    int pauses = 0;
+    bool heldAtReplace = false;
+    {
+      HeldTarget system(Path("a.cfg"), c.access, c.share, c.atReplace, c.release);
+      ASSERT_TRUE(system.Holds()) << c.why;
+      message = FailureOf([&] { Save(Path("a.cfg"), "new", system); });
+      pauses = system.pauses;
+      heldAtReplace = system.heldAtReplace;
+    }
+    if (c.release > 0) {
+      EXPECT_EQ(message, "") << c.why;
+      EXPECT_EQ(Contents(Path("a.cfg")), "new") << c.why;
+      EXPECT_EQ(pauses, c.release) << c.why;
+    } else {
+      EXPECT_EQ(message, CreateMessage(Path("a.cfg"), ERROR_SHARING_VIOLATION)) << c.why;
+      EXPECT_EQ(pauses, bound) << c.why;
+      EXPECT_EQ(Contents(Path("a.cfg")), "old") << c.why;
+    }
+    EXPECT_EQ(heldAtReplace, c.atReplace) << c.why;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << c.why;
+  }
+}
+
+// The real file system, putting a folder in the target's place as the copy is to take it.
+class FolderAtReplace : public sys::FileSystem {
+ public:
+  void PauseBeforeRetry() override {
+    ++pauses;
+    FileSystem::PauseBeforeRetry();
+  }
+  bool Replace(Handle file, const std::string& from, const std::string& to) override {
+    if (!tried_) made = ::DeleteFileA(to.c_str()) && ::CreateDirectoryA(to.c_str(), nullptr);
+    tried_ = true;
+    return FileSystem::Replace(file, from, to);
+  }
+
+  int pauses = 0;
+  bool made = false;
+
+ private:
+  bool tried_ = false;
+};
+
+// A move that the system refuses for another reason than a holder is not waited for.
+TEST_F(FilesTest, ARefusedMoveIsNotWaitedFor) {
+  Write(Path("a.cfg"), "old");
+  FolderAtReplace system;
+  DWORD code = NO_ERROR;
+  EXPECT_EQ(MessageOf([&] {
+              try {
+                Save(Path("a.cfg"), "new", system);
+              } catch (const FileError& error) {
+                code = error.Code();
+                throw;
+              }
+            }),
+            text::FromUtf8("Erreur d'écriture dans le flux"));
+  EXPECT_TRUE(system.made);
+  EXPECT_EQ(code, DWORD{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(system.pauses, 0);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});
+}
+
+// Whether `name` is the name of a copy beside "a.cfg": hidden by its dot, with the
+// program's name and eight hexadecimal digits.
+bool IsCopyName(const std::string& name) {
+  const std::string start = ".a.cfg.tarnwick-";
+  return name.size() == start.size() + 8 && name.starts_with(start) &&
+         name.find_first_not_of("0123456789abcdef", start.size()) == std::string::npos;
+}
+
+// The real file system, looking at the copy as its text is written: the names in its folder
+// and its attributes.
+class WatchingCopy : public sys::FileSystem {
+ public:
+  explicit WatchingCopy(std::function<std::vector<std::string>()> names)
+      : names_(std::move(names)) {}
+
+  long long Write(Handle file, const char* buffer, std::size_t size) override {
+    BY_HANDLE_FILE_INFORMATION record{};
+    if (::GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &record))
+      copyAttributes = record.dwFileAttributes;
+    namesWhileWritten = names_();
+    return FileSystem::Write(file, buffer, size);
+  }
+
+  DWORD copyAttributes = INVALID_FILE_ATTRIBUTES;
+  std::vector<std::string> namesWhileWritten;
+
+ private:
+  std::function<std::vector<std::string>()> names_;
+};
+
+// The copy is hidden while it is written, beside the target under a name of its own. Once
+// it has the target's name it shows as the target did, or as any new file.
+TEST_F(FilesTest, TheCopyIsHiddenUntilItTakesTheTargetsPlace) {
+  Write(Path("fresh.cfg"), "");
+  const DWORD fresh = ::GetFileAttributesA(Path("fresh.cfg").c_str());
+  ASSERT_TRUE(::DeleteFileA(Path("fresh.cfg").c_str()));
+  struct Case {
+    const char* why;
+    bool exists;
+    DWORD attributes;
+  };
+  const Case cases[] = {
+      {"a new file", false, 0},
+      {"a plain file", true, FILE_ATTRIBUTE_NORMAL},
+      {"a hidden file", true, FILE_ATTRIBUTE_HIDDEN},
+      {"a system file", true, FILE_ATTRIBUTE_SYSTEM},
+      {"a hidden system file", true, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"a file left out of the index", true, FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
+  };
+  for (const Case& c : cases) {
+    const std::string target = Path("a.cfg");
+    DWORD before = fresh;
+    if (c.exists) {
+      Write(target, "old");
+      ASSERT_TRUE(::SetFileAttributesA(target.c_str(), c.attributes)) << c.why;
+      before = ::GetFileAttributesA(target.c_str());
+    }
+    WatchingCopy system([this] { return Names(); });
+    Save(target, "new", system);
+    EXPECT_EQ(Contents(target), "new") << c.why;
+    EXPECT_TRUE(system.copyAttributes & FILE_ATTRIBUTE_HIDDEN) << c.why;
+    const std::vector<std::string>& seen = system.namesWhileWritten;
+    EXPECT_EQ(seen.size(), c.exists ? 2u : 1u) << c.why;
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), IsCopyName), 1) << c.why;
+    EXPECT_EQ(::GetFileAttributesA(target.c_str()), before) << c.why;
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << c.why;
+    ASSERT_TRUE(::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(::DeleteFileA(target.c_str()));
+  }
+}
+
+// A save removes the copies that ended saves of the same file left beside it: its own
+// pattern alone, a file with no other name, and none that a running save holds.
+TEST_F(FilesTest, ASaveRemovesTheCopiesThatEndedSavesLeft) {
+  enum class Kind { File, HiddenFile, Folder, Held, TwoNames };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool goes;
+  };
+  const Case cases[] = {
+      {".a.cfg.tarnwick-0123abcd", Kind::File, true},
+      {".a.cfg.tarnwick-89abcdef", Kind::HiddenFile, true},
+      {".a.cfg.tarnwick-Ab3xZ9", Kind::File, false},    // a shorter suffix
+      {".a.cfg.other-0123abcd", Kind::File, false},     // another program's pattern
+      {".b.cfg.tarnwick-0123abcd", Kind::File, false},  // another file's copy
+      {"a.cfg.tarnwick-0123abcd", Kind::File, false},   // not hidden
+      {".a.cfg.tarnwick-00000000", Kind::Folder, false},
+      {".a.cfg.tarnwick-11111111", Kind::Held, false},  // a running save's
+      {".a.cfg.tarnwick-22222222", Kind::TwoNames, false},
+  };
+  for (const bool exists : {true, false}) {
+    Clear();
+    if (exists) Write(Path("a.cfg"), "old");
+    std::vector<std::string> staying{"a.cfg", "other.cfg"};
+    OtherHolder running;
+    for (const Case& c : cases) {
+      const std::string path = Path(c.name);
+      if (c.kind == Kind::Folder) {
+        ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr)) << c.name;
+      } else {
+        Write(path, "left");
+        if (c.kind == Kind::HiddenFile) {
+          ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        }
+        if (c.kind == Kind::TwoNames) {
+          ASSERT_TRUE(::CreateHardLinkA(Path("other.cfg").c_str(), path.c_str(), nullptr));
+        }
+        // As a save holds its copy: open for writing, shared with no one.
+        if (c.kind == Kind::Held) running.Hold(path, GENERIC_WRITE, 0);
+      }
+      if (!c.goes) staying.push_back(c.name);
+    }
+    ASSERT_TRUE(running.Holds());
+    Save(Path("a.cfg"), "new");
+    std::sort(staying.begin(), staying.end());
+    EXPECT_EQ(Names(), staying) << exists;
+    EXPECT_EQ(Contents(Path("a.cfg")), "new") << exists;
+  }
+}
+
+// The real file system, with a save that ends as it writes, before it can remove its copy.
+class EndedSave : public FailingWrites {
+ public:
+  EndedSave() : FailingWrites(0) {}
+  bool Remove(const std::string&) override { return true; }
+};
+
+// What a save that was ended leaves beside the file goes with the next save of that file.
+TEST_F(FilesTest, TheNextSaveRemovesWhatAnEndedSaveLeft) {
+  for (const bool exists : {true, false}) {
+    Clear();
+    if (exists) Write(Path("a.cfg"), "old");
+    EndedSave ended;
+    MessageOf([&] { Save(Path("a.cfg"), "lost", ended); });
+    const std::vector<std::string> left = Names();
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), IsCopyName), 1) << exists;
+    Save(Path("a.cfg"), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"}) << exists;
+  }
+}
+
+// A file whose path leaves no room for its copy's longer name is written in place.
+TEST_F(FilesTest, AFileWithNoRoomForItsCopysPathIsWrittenInPlace) {
+  const std::string path = Path(std::string(MAX_PATH - 5 - dir_.size() - 1, 'n'));
+  ASSERT_EQ(path.size(), std::size_t{MAX_PATH - 5});
+  Write(path, "old content");
+  ASSERT_EQ(Contents(path), "old content");
+  Save(path, "new");
+  EXPECT_EQ(Contents(path), "new");
+  EXPECT_EQ(Names().size(), 1u);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ class FileSystem {
   // Where writing to `path` lands: on Linux the end of the chain of symbolic links that `path`
   // names, which need not exist (a dangling link is saved by making its target), followed as
   // the system follows it, refused (EACCES) where a link in a sticky world-writable folder
-  // belongs to someone else; elsewhere `path` itself.
+  // belongs to someone else; on Windows the file at the end of a symbolic link to a file,
+  // where the file functions can take its path; elsewhere `path` itself.
   virtual bool FinalTarget(const std::string& path, std::string& target);
   // Creates a new, empty file in the folder of `target`, locked for this process. For a copy
   // of an existing `target` (`forNewFile` false) it is open to its owner only, and refused
@@ -114,8 +115,9 @@ class FileSystem {
   virtual std::string FullPath(const std::string& path);
 };
 
-// Whether a failure's code says that the system refuses for want of a right or because the
-// place is read-only, rather than for want of room or of another resource.
+// Whether a failure's code says that the system refuses for want of a right, because the
+// place is read-only, or (on Windows) because the path is longer than the file functions
+// take, rather than for want of room or of another resource.
 bool IsRefusal(DWORD code);
 // Whether a failure's code says that the target cannot be replaced by moving another file
 // there: it is a mount point, or the other file lies on another device.
