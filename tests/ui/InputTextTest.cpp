@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "../Latin1Page.h"
-#include "CharacterIndex.h"
 #include "InputText.h"
 #include "TestTimes.h"
+#include "textpos/CharacterIndex.h"
 
 using ui::qt::MarkText;
 
@@ -88,7 +88,7 @@ class InputTextTest : public QObject {
     QCOMPARE(ui::qt::PlainText(View(bytes), codePage, MarkText::kItself), clipboard);
     QCOMPARE(ui::qt::PlainText(View(bytes), codePage, MarkText::kReplacement), accessible);
     textbuf::TextBuffer buffer{std::string(View(bytes))};
-    ui::qt::CharacterIndex index(buffer, codePage);
+    textpos::CharacterIndex index(buffer, codePage);
     QCOMPARE(index.Count(), textbuf::Offset(accessible.size()));
   }
 

@@ -5,10 +5,10 @@
 #include <new>
 #include <string>
 
-#include "CharacterIndex.h"
 #include "InputText.h"
 #include "TextArea.h"
-#include "TextLines.h"
+#include "textpos/CharacterIndex.h"
+#include "textpos/TextLines.h"
 
 namespace ui::qt {
 
@@ -72,14 +72,15 @@ AccessibleChange ReadEdit(std::string_view before, std::string_view after, Offse
 }
 
 void TellEdit(QObject* area, AccessibilitySink& sink, const textbuf::TextBuffer& text,
-              CharacterIndex& characters, const text::CodePage& page, const textbuf::Change& change,
-              const std::vector<textbuf::Piece>& removed) {
+              textpos::CharacterIndex& characters, const text::CodePage& page,
+              const textbuf::Change& change, const std::vector<textbuf::Piece>& removed) {
   try {
     // The span from a character start a margin before the edit to a margin past it, after the
     // edit and, with the bytes it took out, before it.
-    const Offset start = change.at <= kAccessibleEditMargin
-                             ? 0
-                             : CharacterStartAtOrAfter(text, change.at - kAccessibleEditMargin);
+    const Offset start =
+        change.at <= kAccessibleEditMargin
+            ? 0
+            : textpos::CharacterStartAtOrAfter(text, change.at - kAccessibleEditMargin);
     const Offset end = std::min(text.Size(), change.at + change.inserted + kAccessibleEditMargin);
     const std::string after = text.Read(start, end - start);
     std::string before = after.substr(0, static_cast<std::size_t>(change.at - start));

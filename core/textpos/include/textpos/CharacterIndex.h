@@ -7,14 +7,14 @@
 #include "textbuf/TextDocument.h"
 
 // Positions in characters, as assistive technologies count them, for byte offsets and back.
-// A character is a UTF-16 unit of the text's accessible form, PlainText with
-// MarkText::kReplacement: CR LF is one line feed, each mark (a byte that is no character of the
-// page, or a character drawn as a mark: a control but the tab, NUL included, or a line or
-// paragraph separator) is one U+FFFD, every other character is itself (one or two units). The text
-// is counted once, in chunks of about 64 KiB whose bounds are character starts; an edit recounts
-// only the chunks around it, and a position is found from the counts and one chunk, so no question
-// reads the whole text.
-namespace ui::qt {
+// A character is a UTF-16 unit of the text's accessible form, as the text area gives it to
+// screen readers: CR LF is one line feed, each mark (a byte that is no character of the page,
+// or a character drawn as a mark: a control but the tab, NUL included, or a line or paragraph
+// separator) is one U+FFFD, every other character is itself (one or two units). The text is
+// counted once, in chunks of about 64 KiB whose bounds are character starts; an edit recounts
+// only the chunks around it, and a position is found from the counts and one chunk, so no
+// question reads the whole text.
+namespace textpos {
 
 using textbuf::Offset;
 
@@ -63,4 +63,4 @@ class CharacterIndex : public textbuf::TextDocument::Listener {
   std::vector<Offset> characterStarts_;  // characters before each chunk
 };
 
-}  // namespace ui::qt
+}  // namespace textpos

@@ -1,10 +1,10 @@
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-namespace ui::qt {
+namespace textpos {
 
 bool IsBreakAt(const textbuf::TextBuffer& text, Offset at) {
   return at >= 0 && at + 1 < text.Size() && text.At(at) == '\r' && text.At(at + 1) == '\n';
@@ -112,4 +112,4 @@ Offset LineEndOf(const textbuf::TextBuffer& text, Offset at) {
   return cr >= 0 ? cr : text.Size();
 }
 
-}  // namespace ui::qt
+}  // namespace textpos

@@ -1,10 +1,10 @@
-#include "CharacterIndex.h"
+#include "textpos/CharacterIndex.h"
 
 #include <algorithm>
 
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
-namespace ui::qt {
+namespace textpos {
 
 namespace {
 
@@ -135,4 +135,4 @@ Offset CharacterIndex::ByteOf(Offset character) {
   return byteStarts_[i] + static_cast<Offset>(at);
 }
 
-}  // namespace ui::qt
+}  // namespace textpos

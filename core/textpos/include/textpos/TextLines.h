@@ -11,7 +11,7 @@
 // a character's start), each cut applying only when its line started at least kBlockBytes
 // before it. Finding a block's start or end thus reads at most about 2 * kBlockBytes bytes,
 // however long the line; lines shorter than kBlockBytes are never cut.
-namespace ui::qt {
+namespace textpos {
 
 using textbuf::Offset;
 
@@ -51,4 +51,4 @@ BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start);
 // True when a CR LF starts at `at`.
 bool IsBreakAt(const textbuf::TextBuffer& text, Offset at);
 
-}  // namespace ui::qt
+}  // namespace textpos
