@@ -564,9 +564,9 @@ class Driver {
     const text::CodePage& page = text::Utf8();
     // Every kept layout block.
     area_->Layouts().ForEachBlock([&](const ui::qt::LaidOutLine& line) {
-      Expect(textpos::BlockStartOf(buffer, line.start) == line.start, "block start",
+      Expect(textpos::BlockStartOf(buffer, line.start, page) == line.start, "block start",
              std::to_string(line.start));
-      const textpos::BlockEnd end = textpos::BlockEndOf(buffer, line.start);
+      const textpos::BlockEnd end = textpos::BlockEndOf(buffer, line.start, page);
       Expect(end.end == line.end && end.hasBreak == line.hasBreak, "block end",
              std::to_string(line.start) + ": " + std::to_string(line.end) + " kept, " +
                  std::to_string(end.end) + " fresh");
@@ -586,8 +586,8 @@ class Driver {
   bool IsStop(Offset at) {
     const textbuf::TextBuffer& buffer = area_->Buffer();
     if (at < 0 || at > buffer.Size()) return false;
-    const Offset start = textpos::BlockStartOf(buffer, at);
-    const textpos::BlockEnd end = textpos::BlockEndOf(buffer, start);
+    const Offset start = textpos::BlockStartOf(buffer, at, text::Utf8());
+    const textpos::BlockEnd end = textpos::BlockEndOf(buffer, start, text::Utf8());
     if (at > end.end) return false;  // inside a CR LF
     auto found = fresh_.find(start);
     if (found == fresh_.end())

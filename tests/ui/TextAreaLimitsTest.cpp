@@ -426,7 +426,7 @@ class TextAreaLimitsTest : public TextAreaFixture {
         for (Offset start = 0;;) {
           Block block;
           if (fresh) {
-            const textpos::BlockEnd end = textpos::BlockEndOf(buffer, start);
+            const textpos::BlockEnd end = textpos::BlockEndOf(buffer, start, text::Utf8());
             block = {start,
                      end.end,
                      end.hasBreak,

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "text/CharacterRule.h"
+
 namespace ui::qt {
 
 namespace {
@@ -19,8 +21,8 @@ constexpr Offset kMostBytes = Offset{4} << 20;
 constexpr std::size_t kMostLines = 6;
 constexpr Offset kMostBytes = 512;
 #endif
-// How far past a cut its place depends on the bytes: continuation bytes and a LF.
-constexpr Offset kCutReadsAhead = textpos::kMostContinuationBytes + 1;
+// How far past a cut its place depends on the bytes: the rest of a character and a LF.
+constexpr Offset kCutReadsAhead = Offset{text::CharacterRule::kMostFollowingBytes} + 1;
 
 }  // namespace
 
@@ -55,7 +57,7 @@ LaidOutLine& LineLayoutCache::Line(Offset start) {
   if (lines_.size() >= kMostLines || bytes_ >= kMostBytes) Clear();
   auto line = std::make_unique<LaidOutLine>();
   line->start = start;
-  const textpos::BlockEnd end = textpos::BlockEndOf(text_, start);
+  const textpos::BlockEnd end = textpos::BlockEndOf(text_, start, page_);
   line->end = end.end;
   line->hasBreak = end.hasBreak;
   line->startsLine = textpos::IsLineStart(text_, start);

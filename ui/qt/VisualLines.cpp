@@ -7,7 +7,7 @@ namespace ui::qt {
 
 VisualLines::VisualLines(const textbuf::TextBuffer& text, const text::CodePage& page,
                          const QWidget& owner, std::function<qreal()> width)
-    : text_(text), owner_(owner), width_(std::move(width)), cache_(text, page) {}
+    : text_(text), page_(page), owner_(owner), width_(std::move(width)), cache_(text, page) {}
 
 LaidOutLine& VisualLines::Block(Offset start) const {
   cache_.SetFormat(owner_.font(), wrap_, width_());
@@ -15,7 +15,7 @@ LaidOutLine& VisualLines::Block(Offset start) const {
 }
 
 VisualLines::Visual VisualLines::VisualOf(Offset at) const {
-  const Offset start = textpos::BlockStartOf(text_, at);
+  const Offset start = textpos::BlockStartOf(text_, at, page_);
   return {start, Block(start).SubLineOf(static_cast<int>(at - start))};
 }
 
@@ -36,7 +36,7 @@ bool VisualLines::Prev(Visual& v) const {
     return true;
   }
   if (v.line == 0) return false;
-  const Offset start = textpos::BlockStartOf(text_, v.line - 1);
+  const Offset start = textpos::BlockStartOf(text_, v.line - 1, page_);
   v = {start, Block(start).layout.lineCount() - 1};
   return true;
 }
@@ -53,7 +53,7 @@ void VisualLines::Edited(const textbuf::Change& change) {
   } else if (top_.line > change.at) {
     top_ = {change.at, 0};
   }
-  const Offset top = textpos::BlockStartOf(text_, top_.line);
+  const Offset top = textpos::BlockStartOf(text_, top_.line, page_);
   if (top != top_.line) top_ = {top, 0};
   cache_.Edited(change);
 }

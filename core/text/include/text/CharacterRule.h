@@ -39,6 +39,8 @@ class CharacterRule {
  public:
   explicit CharacterRule(const CodePage& page) : page_(page), utf8_(&page == &Utf8()) {}
 
+  const CodePage& Page() const { return page_; }
+
   // The character that starts `bytes` (not empty), which start at a character start.
   Character At(std::string_view bytes) const {
     const auto byte = static_cast<unsigned char>(bytes[0]);
