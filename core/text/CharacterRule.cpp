@@ -10,10 +10,10 @@ Character CharacterRule::Decode(std::string_view bytes) const {
 
 std::size_t CharacterRule::Units(std::string_view bytes) const {
   std::size_t units = 0;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const Character character = At(bytes.substr(at));
-    at += character.length;
+  // Taken off the front, which the compiler keeps tighter than a checked substr.
+  while (!bytes.empty()) {
+    const Character character = At(bytes);
+    bytes.remove_prefix(character.length);
     units += character.Units();
   }
   return units;

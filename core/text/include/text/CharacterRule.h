@@ -44,10 +44,12 @@ class CharacterRule {
   // The character that starts `bytes` (not empty), which start at a character start.
   Character At(std::string_view bytes) const {
     const auto byte = static_cast<unsigned char>(bytes[0]);
-    if (byte == '\r' && bytes.size() > 1 && bytes[1] == '\n')
-      return {Character::Kind::kLineBreak, 2, U'\n'};
-    // ASCII is itself in UTF-8, so the common case skips the page's decoder.
-    if (utf8_ && byte < 0x80) return {KindOf(byte), 1, byte};
+    // ASCII is itself in UTF-8: the common case comes first and skips the page's decoder.
+    if (byte < 0x80 && utf8_) {
+      if (IsLineBreak(bytes)) return {Character::Kind::kLineBreak, 2, U'\n'};
+      return {KindOf(byte), 1, byte};
+    }
+    if (IsLineBreak(bytes)) return {Character::Kind::kLineBreak, 2, U'\n'};
     return Decode(bytes);
   }
 
@@ -67,6 +69,9 @@ class CharacterRule {
   std::size_t StartAtOrAfter(std::string_view nearby, std::size_t at) const;
 
  private:
+  static bool IsLineBreak(std::string_view bytes) {
+    return bytes[0] == '\r' && bytes.size() > 1 && bytes[1] == '\n';
+  }
   static Character::Kind KindOf(char32_t codePoint) {
     const char32_t c = codePoint;
     if ((c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
