@@ -24,19 +24,19 @@
 #include <string_view>
 #include <vector>
 
-#include "CharacterIndex.h"
 #include "InputText.h"
 #include "LineLayoutCache.h"
 #include "LineText.h"
 #include "TextArea.h"
-#include "TextLines.h"
+#include "textpos/CharacterIndex.h"
+#include "textpos/TextLines.h"
 
 using textbuf::Offset;
 using ui::qt::TextArea;
 
 namespace {
 
-constexpr Offset kChunk = ui::qt::CharacterIndex::kChunkBytes;
+constexpr Offset kChunk = textpos::CharacterIndex::kChunkBytes;
 // A text that is counted afresh only after an edit, where the counts change.
 constexpr Offset kLongText = 16384;
 
@@ -209,7 +209,7 @@ class Driver {
     // A text that reaches past a chunk of the character index or a cut of a long line.
     switch (in.Below(16)) {
       case 1:
-        text = std::string(std::size_t(ui::qt::kBlockBytes) - 8 + in.Below(16), 'a') + text;
+        text = std::string(std::size_t(textpos::kBlockBytes) - 8 + in.Below(16), 'a') + text;
         break;
       case 2:
         text = std::string(std::size_t(kChunk) - 8 + in.Below(16), 'b') + text;
@@ -217,9 +217,10 @@ class Driver {
       case 3:
         // A long character's bytes, and more continuation bytes than it takes, across the
         // bound of a chunk or a cut: where the two are placed depends on them.
-        text = std::string(
-                   std::size_t(in.Below(2) ? kChunk : ui::qt::kBlockBytes) - 1 - in.Below(4), 'c') +
-               "\xF0\x9F\x91\x8D\x8D" + text;
+        text =
+            std::string(std::size_t(in.Below(2) ? kChunk : textpos::kBlockBytes) - 1 - in.Below(4),
+                        'c') +
+            "\xF0\x9F\x91\x8D\x8D" + text;
         break;
       default:
         break;
@@ -243,7 +244,7 @@ class Driver {
   Offset Near(Reader& in) const {
     const Offset size = area_->Size();
     if (in.Below(2)) return Offset(in.Byte() * 256 + in.Byte()) % (size + 1);
-    static const Offset kBounds[] = {ui::qt::kBlockBytes, 2 * ui::qt::kBlockBytes, kChunk,
+    static const Offset kBounds[] = {textpos::kBlockBytes, 2 * textpos::kBlockBytes, kChunk,
                                      2 * kChunk};
     const Offset bound = kBounds[in.Below(unsigned(std::size(kBounds)))];
     return std::clamp<Offset>(bound + Offset(in.Below(16)) - 8, 0, size);
@@ -563,13 +564,13 @@ class Driver {
     const text::CodePage& page = text::Utf8();
     // Every kept layout block.
     area_->Layouts().ForEachBlock([&](const ui::qt::LaidOutLine& line) {
-      Expect(ui::qt::BlockStartOf(buffer, line.start) == line.start, "block start",
+      Expect(textpos::BlockStartOf(buffer, line.start, page) == line.start, "block start",
              std::to_string(line.start));
-      const ui::qt::BlockEnd end = ui::qt::BlockEndOf(buffer, line.start);
+      const textpos::BlockEnd end = textpos::BlockEndOf(buffer, line.start, page);
       Expect(end.end == line.end && end.hasBreak == line.hasBreak, "block end",
              std::to_string(line.start) + ": " + std::to_string(line.end) + " kept, " +
                  std::to_string(end.end) + " fresh");
-      Expect(line.startsLine == ui::qt::IsLineStart(buffer, line.start), "block's line start");
+      Expect(line.startsLine == textpos::IsLineStart(buffer, line.start), "block's line start");
       Expect(line.last == (!end.hasBreak && end.end >= buffer.Size()), "last block");
       Expect(line.text.Display() ==
                  ui::qt::LineText(buffer.Read(line.start, line.end - line.start), page).Display(),
@@ -585,8 +586,8 @@ class Driver {
   bool IsStop(Offset at) {
     const textbuf::TextBuffer& buffer = area_->Buffer();
     if (at < 0 || at > buffer.Size()) return false;
-    const Offset start = ui::qt::BlockStartOf(buffer, at);
-    const ui::qt::BlockEnd end = ui::qt::BlockEndOf(buffer, start);
+    const Offset start = textpos::BlockStartOf(buffer, at, text::Utf8());
+    const textpos::BlockEnd end = textpos::BlockEndOf(buffer, start, text::Utf8());
     if (at > end.end) return false;  // inside a CR LF
     auto found = fresh_.find(start);
     if (found == fresh_.end())

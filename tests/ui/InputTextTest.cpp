@@ -5,21 +5,21 @@
 #include <string_view>
 
 #include "../Latin1Page.h"
-#include "CharacterIndex.h"
 #include "InputText.h"
 #include "TestTimes.h"
+#include "textpos/CharacterIndex.h"
 
 using ui::qt::MarkText;
 
 namespace {
 
-// Each byte above ASCII is a character beyond U+FFFF: two units from one byte, so the plain
-// text outgrows the bytes.
+// Each byte above ASCII, and '~', is a character beyond U+FFFF: two units from one byte, so
+// the plain text outgrows the bytes. The page decides, even below 0x80.
 class AstralPage final : public text::CodePage {
  public:
   Decoded Decode(std::string_view bytes) const override {
     const auto byte = static_cast<unsigned char>(bytes[0]);
-    return {byte < 0x80 ? char32_t{byte} : char32_t{0x1F600} + byte, 1};
+    return {byte < 0x80 && byte != '~' ? char32_t{byte} : char32_t{0x1F600} + byte, 1};
   }
   bool Encode(char32_t, std::string&) const override { return false; }
   bool IsLeadByte(unsigned char) const override { return false; }
@@ -77,6 +77,7 @@ class InputTextTest : public QObject {
         u"\u00E9\uFFFD\n\uFFFD\u00FF");
     row("more units than bytes", 2, "\x80\x81\r\n\x82", u"\U0001F680\U0001F681\n\U0001F682",
         u"\U0001F680\U0001F681\n\U0001F682");
+    row("more units than bytes below 0x80", 2, "a~b", u"a\U0001F67Eb", u"a\U0001F67Eb");
   }
   void plainTextOfBytes() {
     QFETCH(int, page);
@@ -88,7 +89,7 @@ class InputTextTest : public QObject {
     QCOMPARE(ui::qt::PlainText(View(bytes), codePage, MarkText::kItself), clipboard);
     QCOMPARE(ui::qt::PlainText(View(bytes), codePage, MarkText::kReplacement), accessible);
     textbuf::TextBuffer buffer{std::string(View(bytes))};
-    ui::qt::CharacterIndex index(buffer, codePage);
+    textpos::CharacterIndex index(buffer, codePage);
     QCOMPARE(index.Count(), textbuf::Offset(accessible.size()));
   }
 

@@ -18,7 +18,7 @@
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 using tarnwick_test::MemoryShort;
 using textbuf::Offset;
@@ -351,7 +351,7 @@ class TextAreaLimitsTest : public TextAreaFixture {
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<Offset>("lineAt");
     QTest::addColumn<Offset>("shifts");
-    using ui::qt::kBlockBytes;
+    using textpos::kBlockBytes;
     struct Edit {
       const char* name;
       QByteArray around;
@@ -410,7 +410,7 @@ class TextAreaLimitsTest : public TextAreaFixture {
     QFETCH(Offset, lineAt);
     QFETCH(Offset, shifts);
     for (Offset shift = -shifts; shift <= shifts; ++shift) {
-      std::string text(std::size_t(ui::qt::kBlockBytes - 1 + shift), 'a');
+      std::string text(std::size_t(textpos::kBlockBytes - 1 + shift), 'a');
       text += Bytes(around);
       if (lineAt > 0) {
         // A line of padding, so that the line after its break starts at `lineAt`.
@@ -426,11 +426,11 @@ class TextAreaLimitsTest : public TextAreaFixture {
         for (Offset start = 0;;) {
           Block block;
           if (fresh) {
-            const ui::qt::BlockEnd end = ui::qt::BlockEndOf(buffer, start);
+            const textpos::BlockEnd end = textpos::BlockEndOf(buffer, start, text::Utf8());
             block = {start,
                      end.end,
                      end.hasBreak,
-                     ui::qt::IsLineStart(buffer, start),
+                     textpos::IsLineStart(buffer, start),
                      !end.hasBreak && end.end >= buffer.Size(),
                      ui::qt::LineText(buffer.Read(start, end.end - start), text::Utf8()).Display()};
           } else {

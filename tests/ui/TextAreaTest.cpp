@@ -21,7 +21,7 @@
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 using ui::qt::TextArea;
 using Offset = textbuf::Offset;
@@ -462,7 +462,7 @@ class TextAreaTest : public TextAreaFixture {
     // "a" then two-byte characters past the second cut, without a break: the cuts counted
     // from the start (at every kBlockBytes, an even number) fall inside characters and move
     // on a byte.
-    constexpr Offset kCut = ui::qt::kBlockBytes;
+    constexpr Offset kCut = textpos::kBlockBytes;
     static_assert(kCut % 2 == 0);
     std::string text = "a";
     while (Offset(text.size()) < 2 * kCut + kCut / 2) text += "\xC3\xA9";

@@ -5,37 +5,37 @@
 #include <new>
 #include <string>
 
-#include "CharacterIndex.h"
 #include "InputText.h"
 #include "TextArea.h"
-#include "TextLines.h"
+#include "text/CharacterRule.h"
+#include "textpos/CharacterIndex.h"
+#include "textpos/TextLines.h"
 
 namespace ui::qt {
 
 namespace {
 
-// How the character that starts at `at` reads: its length, and whether it is a mark.
+// How the character that starts at `at` reads: its length and its kind.
 struct Reading {
   std::size_t length;
-  bool mark;
+  text::Character::Kind kind;
   bool operator==(const Reading&) const = default;
 };
 
-Reading ReadAt(std::string_view bytes, std::size_t at, const text::CodePage& page) {
-  if (bytes.substr(at, 2) == "\r\n") return {2, false};
-  const text::CodePage::Decoded decoded = page.Decode(bytes.substr(at));
-  return decoded.length == 0 ? Reading{1, true} : Reading{decoded.length, false};
+Reading ReadAt(std::string_view bytes, std::size_t at, const text::CharacterRule& rule) {
+  const text::Character character = rule.At(bytes.substr(at));
+  return {character.length, character.kind};
 }
 
 // Where characters start at or after `from` in `bytes` (read from `start`, a character
 // start), as distances from `from`, up to the end of the bytes, which counts as one.
 std::vector<std::size_t> StartsFrom(std::string_view bytes, std::size_t start, std::size_t from,
-                                    const text::CodePage& page) {
+                                    const text::CharacterRule& rule) {
   std::vector<std::size_t> starts;
   std::size_t at = start;
   while (at < bytes.size()) {
     if (at >= from) starts.push_back(at - from);
-    at += ReadAt(bytes, at, page).length;
+    at += ReadAt(bytes, at, rule).length;
   }
   starts.push_back(bytes.size() - from);
   return starts;
@@ -45,20 +45,21 @@ std::vector<std::size_t> StartsFrom(std::string_view bytes, std::size_t start, s
 
 AccessibleChange ReadEdit(std::string_view before, std::string_view after, Offset at,
                           Offset removed, Offset inserted, const text::CodePage& page) {
+  const text::CharacterRule rule(page);
   // The characters before the edit that read alike in both, ending before it.
   const auto edit = static_cast<std::size_t>(at);
   std::size_t from = 0;
   while (from < edit) {
-    const Reading old = ReadAt(before, from, page);
-    if (old != ReadAt(after, from, page) || from + old.length > edit) break;
+    const Reading old = ReadAt(before, from, rule);
+    if (old != ReadAt(after, from, rule) || from + old.length > edit) break;
     from += old.length;
   }
   // After the edit the bytes are the same: the first place past it where a character starts
   // in both reads alike from there on.
   const auto oldEnd = static_cast<std::size_t>(at + removed);
   const auto newEnd = static_cast<std::size_t>(at + inserted);
-  const std::vector<std::size_t> olds = StartsFrom(before, from, oldEnd, page);
-  const std::vector<std::size_t> news = StartsFrom(after, from, newEnd, page);
+  const std::vector<std::size_t> olds = StartsFrom(before, from, oldEnd, rule);
+  const std::vector<std::size_t> news = StartsFrom(after, from, newEnd, rule);
   std::size_t past = olds.back();
   for (const std::size_t start : olds) {
     if (std::binary_search(news.begin(), news.end(), start)) {
@@ -72,14 +73,15 @@ AccessibleChange ReadEdit(std::string_view before, std::string_view after, Offse
 }
 
 void TellEdit(QObject* area, AccessibilitySink& sink, const textbuf::TextBuffer& text,
-              CharacterIndex& characters, const text::CodePage& page, const textbuf::Change& change,
-              const std::vector<textbuf::Piece>& removed) {
+              textpos::CharacterIndex& characters, const text::CodePage& page,
+              const textbuf::Change& change, const std::vector<textbuf::Piece>& removed) {
   try {
     // The span from a character start a margin before the edit to a margin past it, after the
     // edit and, with the bytes it took out, before it.
-    const Offset start = change.at <= kAccessibleEditMargin
-                             ? 0
-                             : CharacterStartAtOrAfter(text, change.at - kAccessibleEditMargin);
+    const Offset start =
+        change.at <= kAccessibleEditMargin
+            ? 0
+            : textpos::CharacterStartAtOrAfter(text, change.at - kAccessibleEditMargin, page);
     const Offset end = std::min(text.Size(), change.at + change.inserted + kAccessibleEditMargin);
     const std::string after = text.Read(start, end - start);
     std::string before = after.substr(0, static_cast<std::size_t>(change.at - start));

@@ -9,6 +9,10 @@
 
 class QObject;
 
+namespace textpos {
+class CharacterIndex;
+}
+
 // What an edit did to the accessible text (see CharacterIndex), told so that a screen reader's
 // copy of it stays right. An edit can change how the bytes next to it read: deleting "(" from
 // C3 28 9F leaves "ß" in place of two marks, and typing LF after a lone CR joins them into one
@@ -17,7 +21,6 @@ class QObject;
 namespace ui::qt {
 
 class AccessibilitySink;
-class CharacterIndex;
 
 using textbuf::Offset;
 
@@ -45,7 +48,7 @@ AccessibleChange ReadEdit(std::string_view before, std::string_view after, Offse
 // took out the bytes held by `removed`: a removal and an insertion, or one update for an edit
 // of more than 64 KiB. Only the edit's bytes and a few around them are read.
 void TellEdit(QObject* area, AccessibilitySink& sink, const textbuf::TextBuffer& text,
-              CharacterIndex& characters, const text::CodePage& page, const textbuf::Change& change,
-              const std::vector<textbuf::Piece>& removed);
+              textpos::CharacterIndex& characters, const text::CodePage& page,
+              const textbuf::Change& change, const std::vector<textbuf::Piece>& removed);
 
 }  // namespace ui::qt

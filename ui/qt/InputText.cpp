@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "LineText.h"
+#include "text/CharacterRule.h"
 
 namespace ui::qt {
 
@@ -14,7 +14,7 @@ QString PlainText(std::string_view bytes, const text::CodePage& page, MarkText m
   QChar* units = out.data();
   qsizetype used = 0;
   const auto put = [&](char16_t unit) { units[used++] = QChar(unit); };
-  const bool utf8 = &page == &text::Utf8();
+  const text::CharacterRule rule(page);
   const bool replaceMarks = marks == MarkText::kReplacement;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -22,23 +22,16 @@ QString PlainText(std::string_view bytes, const text::CodePage& page, MarkText m
       out.resize(std::max(out.size() * 2, used + 2));
       units = out.data();
     }
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-      put(u'\n');
-      at += 2;
-      continue;
-    }
-    // ASCII means itself in UTF-8, so the common case skips the page's decoder.
-    const text::CodePage::Decoded decoded =
-        utf8 && byte < 0x80 ? text::CodePage::Decoded{byte, 1} : page.Decode(bytes.substr(at));
-    at += decoded.length == 0 ? 1 : decoded.length;
-    if (decoded.length == 0 || (replaceMarks && IsMarkCharacter(decoded.codePoint))) {
-      put(u'\uFFFD');
-    } else if (QChar::requiresSurrogates(decoded.codePoint)) {
-      put(QChar::highSurrogate(decoded.codePoint));
-      put(QChar::lowSurrogate(decoded.codePoint));
+    const text::Character character = rule.At(bytes.substr(at));
+    at += character.length;
+    const char32_t c = replaceMarks && character.kind == text::Character::Kind::kControl
+                           ? U'\uFFFD'
+                           : character.codePoint;
+    if (QChar::requiresSurrogates(c)) {
+      put(QChar::highSurrogate(c));
+      put(QChar::lowSurrogate(c));
     } else {
-      put(static_cast<char16_t>(decoded.codePoint));
+      put(static_cast<char16_t>(c));
     }
   }
   out.resize(used);

@@ -18,17 +18,19 @@ inline std::string BytesFromInput(QStringView input, const text::CodePage& page)
       std::u16string_view(input.utf16(), static_cast<std::size_t>(input.size())), page);
 }
 
-// How a mark (a character drawn as a mark, see IsMarkCharacter, or a byte that is no
-// character of the page) reads in the plain text.
+// How a mark reads in the plain text: a control (C0, DEL, C1, but the tab), a line or paragraph
+// separator, or a byte that is no character of the page. A byte order mark, drawn as a mark
+// too, is always itself.
 enum class MarkText {
   kItself,       // the character itself; an invalid byte, which has none, is U+FFFD
   kReplacement,  // U+FFFD: a NUL would end the text for a screen reader, and a lone line feed
                  // would break a line that is shown whole
 };
 
-// The plain text of `bytes` (which start at a character start): CR LF becomes LF, a mark
-// reads as `marks` says, every other character is itself, U+FEFF included. Every mode gives
-// each character the same number of units, which CharacterIndex counts.
+// The plain text of `bytes` (which start at a character start), read by the page's character
+// rule: CR LF becomes LF, a mark reads as `marks` says, every other character is itself, U+FEFF
+// included. Every mode gives each character the units the rule gives it, which
+// textpos::CharacterIndex counts.
 QString PlainText(std::string_view bytes, const text::CodePage& page, MarkText marks);
 
 }  // namespace ui::qt

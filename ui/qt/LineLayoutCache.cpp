@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "text/CharacterRule.h"
+
 namespace ui::qt {
 
 namespace {
@@ -19,8 +21,8 @@ constexpr Offset kMostBytes = Offset{4} << 20;
 constexpr std::size_t kMostLines = 6;
 constexpr Offset kMostBytes = 512;
 #endif
-// How far past a cut its place depends on the bytes: continuation bytes and a LF.
-constexpr Offset kCutReadsAhead = kMostContinuationBytes + 1;
+// How far past a cut its place depends on the bytes: the rest of a character and a LF.
+constexpr Offset kCutReadsAhead = Offset{text::CharacterRule::kMostFollowingBytes} + 1;
 
 }  // namespace
 
@@ -55,10 +57,10 @@ LaidOutLine& LineLayoutCache::Line(Offset start) {
   if (lines_.size() >= kMostLines || bytes_ >= kMostBytes) Clear();
   auto line = std::make_unique<LaidOutLine>();
   line->start = start;
-  const BlockEnd end = BlockEndOf(text_, start);
+  const textpos::BlockEnd end = textpos::BlockEndOf(text_, start, page_);
   line->end = end.end;
   line->hasBreak = end.hasBreak;
-  line->startsLine = IsLineStart(text_, start);
+  line->startsLine = textpos::IsLineStart(text_, start);
   line->last = !end.hasBreak && end.end >= text_.Size();
   line->text = LineText(text_.Read(start, line->end - start), page_);
   LayOut(*line);
@@ -164,12 +166,15 @@ void LineLayoutCache::Edited(const textbuf::Change& change) {
   for (auto& [start, line] : lines_) {
     // A cut depends on the bytes just after it: up to a character's continuation bytes and
     // the byte after them.
-    const Offset after = line->hasBreak ? kLineBreakBytes : line->last ? 0 : kCutReadsAhead;
+    const Offset after = line->hasBreak ? textpos::kLineBreakBytes
+                         : line->last   ? 0
+                                        : kCutReadsAhead;
     if (!line->last && line->end + after <= change.at) {
       // Wholly before the edit, with what ends it.
       kept.emplace(start, std::move(line));
-    } else if (start >= change.at + change.removed + kLineBreakBytes && line->startsLine &&
-               (line->hasBreak || line->last) && line->end - start < kBlockBytes - kCutReadsAhead) {
+    } else if (start >= change.at + change.removed + textpos::kLineBreakBytes && line->startsLine &&
+               (line->hasBreak || line->last) &&
+               line->end - start < textpos::kBlockBytes - kCutReadsAhead) {
       // A whole short line after the edit, with the CR LF before it untouched: no cut can
       // fall into it wherever it moves.
       line->start += delta;

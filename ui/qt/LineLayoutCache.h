@@ -7,13 +7,15 @@
 #include <unordered_map>
 
 #include "LineText.h"
-#include "TextLines.h"
 #include "textbuf/TextBuffer.h"
+#include "textpos/TextLines.h"
 
 // The laid-out blocks of a text (lines, or parts of long lines), made only when asked for
 // (those on screen and the caret's) and kept by their start offset. An edit keeps the blocks
 // it did not touch, moved by what it added or took away; a new font or width drops them all.
 namespace ui::qt {
+
+using textbuf::Offset;
 
 struct LaidOutLine {
   Offset start = 0;
@@ -29,7 +31,7 @@ struct LaidOutLine {
   int preeditAt = -1;
   int preeditLength = 0;
 
-  Offset Next() const { return hasBreak ? end + kLineBreakBytes : end; }
+  Offset Next() const { return hasBreak ? end + textpos::kLineBreakBytes : end; }
   // The wrapped line that shows byte `byte` of the line: where its drawn text starts.
   int SubLineOf(int byte) const;
   // The first byte that wrapped line `sub` shows, as SubLineOf has it: a character whose

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include "text/CharacterRule.h"
+
 namespace ui::qt {
 
 namespace {
@@ -13,29 +15,27 @@ constexpr char16_t kNarrowNoBreakSpace = u'\u202F';
 
 }  // namespace
 
-bool IsMarkCharacter(char32_t c) {
-  return (c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
 LineText::LineText(std::string_view bytes, const text::CodePage& page) {
   indexOfByte_.reserve(bytes.size() + 1);
   charStart_.reserve(bytes.size() + 1);
   display_.reserve(static_cast<qsizetype>(bytes.size()));
+  const text::CharacterRule rule(page);
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const text::CodePage::Decoded decoded = page.Decode(bytes.substr(at));
-    const std::size_t length = decoded.length == 0 ? 1 : decoded.length;
+    text::Character character = rule.At(bytes.substr(at));
+    // A line has no line break; a CR LF given anyway shows as its CR and its LF, each a mark.
+    if (character.kind == text::Character::Kind::kLineBreak)
+      character = rule.At(bytes.substr(at, 1));
+    const std::size_t length = character.length;
     const auto index = static_cast<std::int32_t>(display_.size());
     for (std::size_t i = 0; i < length; ++i) {
       indexOfByte_.push_back(index);
       charStart_.push_back(i == 0);
     }
-    // A byte order mark has no width of its own: it shows as a mark, as the text keeps it.
-    if (decoded.length == 0 || IsMarkCharacter(decoded.codePoint) || decoded.codePoint == 0xFEFF) {
+    if (character.IsMark()) {
       AddMark(bytes.substr(at, length));
     } else {
-      const char32_t c = decoded.codePoint;
-      display_.append(QString::fromUcs4(&c, 1));
+      display_.append(QString::fromUcs4(&character.codePoint, 1));
     }
     byteOfIndex_.resize(static_cast<std::size_t>(display_.size()), static_cast<std::int32_t>(at));
     at += length;

@@ -7,10 +7,11 @@
 
 #include "text/CodePage.h"
 
-// One line's bytes in the form the layout draws: characters decoded through the code page,
-// and every byte that is no character of it, and every control character but the tab, as a
-// mark: its bytes in hex, kept left to right in an isolate and drawn in a small box. The maps
-// between byte offsets and the drawn text's positions go both ways.
+// One line's bytes in the form the layout draws, read by the page's character rule: each
+// character as itself, and each mark (a byte that is no character of the page, a control but
+// the tab, a line or paragraph separator, a byte order mark) as its bytes in hex, kept left to
+// right in an isolate and drawn in a small box. The maps between byte offsets and the drawn
+// text's positions go both ways.
 namespace ui::qt {
 
 class LineText {
@@ -61,9 +62,5 @@ class LineText {
   std::vector<bool> stop_;
   std::vector<bool> wordStart_;  // by byte, caret stops that start a word
 };
-
-// True for a character drawn as a mark: controls (C0, DEL, C1) but the tab, and the line and
-// paragraph separators, which the layout would take as breaks.
-bool IsMarkCharacter(char32_t codePoint);
 
 }  // namespace ui::qt

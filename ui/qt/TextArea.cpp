@@ -12,7 +12,7 @@
 #include "AccessibleEdit.h"
 #include "InputText.h"
 #include "TextAreaAccessible.h"
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 namespace ui::qt {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "CharacterIndex.h"
 #include "VisualLines.h"
 #include "sys/Memory.h"
 #include "text/CodePage.h"
 #include "textbuf/TextDocument.h"
+#include "textpos/CharacterIndex.h"
 
 class QDrag;
 class QMenu;
@@ -105,7 +105,7 @@ class TextArea : public QAbstractScrollArea {
   // For assistive technologies: character offsets, the word around a position, where a
   // character shows (in the viewport; empty when off screen), the position at a point of the
   // viewport, and scrolling a position into view without moving the caret.
-  CharacterIndex& Characters() const { return characters_; }
+  textpos::CharacterIndex& Characters() const { return characters_; }
   // The blocks laid out so far, as kept.
   const LineLayoutCache& Layouts() const { return lines_.Cache(); }
   std::pair<Offset, Offset> WordAround(Offset at) const;
@@ -278,7 +278,7 @@ class TextArea : public QAbstractScrollArea {
   textbuf::TextDocument document_;
   const textbuf::TextBuffer& buffer_ = document_.Buffer();
   VisualLines lines_;
-  mutable CharacterIndex characters_;
+  mutable textpos::CharacterIndex characters_;
   std::unique_ptr<AccessibilitySink> sink_ = std::make_unique<AccessibilitySink>();
   std::function<void(const std::exception&)> report_;
   bool toldSelection_ = false;  // a selection was there when the caret was last told

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "InputText.h"
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 namespace ui::qt {
 
@@ -147,8 +147,8 @@ QString TextAreaAccessible::TextAt(int offset, QAccessible::TextBoundaryType bou
       break;
     case QAccessible::WordBoundary: {
       // A line break is an item of its own: reading on by words passes it.
-      if (IsBreakAt(buffer, at)) {
-        to = at + kLineBreakBytes;
+      if (textpos::IsBreakAt(buffer, at)) {
+        to = at + textpos::kLineBreakBytes;
         break;
       }
       const auto [first, second] = Area()->WordAround(at);
@@ -166,9 +166,9 @@ QString TextAreaAccessible::TextAt(int offset, QAccessible::TextBoundaryType bou
     case QAccessible::SentenceBoundary:
     case QAccessible::ParagraphBoundary: {
       // The line with its break.
-      from = LineStartOf(buffer, at);
-      to = LineEndOf(buffer, at);
-      if (to < buffer.Size()) to += kLineBreakBytes;
+      from = textpos::LineStartOf(buffer, at);
+      to = textpos::LineEndOf(buffer, at);
+      if (to < buffer.Size()) to += textpos::kLineBreakBytes;
       break;
     }
     case QAccessible::NoBoundary:

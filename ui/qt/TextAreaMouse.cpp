@@ -13,7 +13,7 @@
 #include "ClipboardText.h"
 #include "InputText.h"
 #include "TextArea.h"
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 namespace ui::qt {
 
@@ -40,10 +40,10 @@ void TextArea::mousePressEvent(QMouseEvent* event) {
     }
     if (tripleClick) {
       // The whole line, however many blocks it takes, with its CR LF.
-      const Offset start = LineStartOf(buffer_, at);
-      const Offset end = LineEndOf(buffer_, start);
+      const Offset start = textpos::LineStartOf(buffer_, at);
+      const Offset end = textpos::LineEndOf(buffer_, start);
       unitFrom_ = dragLineFrom_ = start;
-      unitTo_ = dragLineTo_ = end < Size() ? end + kLineBreakBytes : end;
+      unitTo_ = dragLineTo_ = end < Size() ? end + textpos::kLineBreakBytes : end;
       anchor_ = start;
       MoveCaret(unitTo_, true);
       dragUnit_ = DragUnit::kLines;
@@ -109,13 +109,13 @@ void TextArea::DragTo(QPointF point) {
     // The line under the pointer, found again only when the pointer leaves it.
     const bool inLine =
         at >= dragLineFrom_ &&
-        (at < dragLineTo_ ||
-         (at == dragLineTo_ && at == Size() &&
-          !(at - dragLineFrom_ >= kLineBreakBytes && IsBreakAt(buffer_, at - kLineBreakBytes))));
+        (at < dragLineTo_ || (at == dragLineTo_ && at == Size() &&
+                              !(at - dragLineFrom_ >= textpos::kLineBreakBytes &&
+                                textpos::IsBreakAt(buffer_, at - textpos::kLineBreakBytes))));
     if (!inLine) {
-      dragLineFrom_ = LineStartOf(buffer_, at);
-      const Offset end = LineEndOf(buffer_, dragLineFrom_);
-      dragLineTo_ = end < Size() ? end + kLineBreakBytes : end;
+      dragLineFrom_ = textpos::LineStartOf(buffer_, at);
+      const Offset end = textpos::LineEndOf(buffer_, dragLineFrom_);
+      dragLineTo_ = end < Size() ? end + textpos::kLineBreakBytes : end;
     }
     anchor = dragLineFrom_ < unitFrom_ ? unitTo_ : unitFrom_;
     if (dragLineFrom_ < unitFrom_)

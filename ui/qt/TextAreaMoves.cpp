@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "TextArea.h"
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 namespace ui::qt {
 
@@ -62,7 +62,7 @@ Offset TextArea::Back(Offset at, Step step) const {
   if (at == line->start && at > 0 && !line->startsLine) line = &lines_.BlockOf(at - 1);
   const auto byte = static_cast<int>(at - line->start);
   if (byte > 0) return line->start + (line->text.*step)(byte);
-  return std::max<Offset>(0, line->start - kLineBreakBytes);
+  return std::max<Offset>(0, line->start - textpos::kLineBreakBytes);
 }
 
 Offset TextArea::StopAtOrBefore(Offset at) const {

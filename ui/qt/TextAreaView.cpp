@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "TextArea.h"
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 namespace ui::qt {
 
@@ -43,7 +43,7 @@ void TextArea::ScrollBarAction(int action) {
     default: {
       const Offset at =
           bar->maximum() > 0 ? Offset(bar->sliderPosition()) * Size() / bar->maximum() : 0;
-      lines_.SetTop({BlockStartOf(buffer_, at), 0});
+      lines_.SetTop({textpos::BlockStartOf(buffer_, at, page_), 0});
       KeepBottomFilled();
       viewport()->update();
       break;

@@ -7,7 +7,7 @@ namespace ui::qt {
 
 VisualLines::VisualLines(const textbuf::TextBuffer& text, const text::CodePage& page,
                          const QWidget& owner, std::function<qreal()> width)
-    : text_(text), owner_(owner), width_(std::move(width)), cache_(text, page) {}
+    : text_(text), page_(page), owner_(owner), width_(std::move(width)), cache_(text, page) {}
 
 LaidOutLine& VisualLines::Block(Offset start) const {
   cache_.SetFormat(owner_.font(), wrap_, width_());
@@ -15,7 +15,7 @@ LaidOutLine& VisualLines::Block(Offset start) const {
 }
 
 VisualLines::Visual VisualLines::VisualOf(Offset at) const {
-  const Offset start = BlockStartOf(text_, at);
+  const Offset start = textpos::BlockStartOf(text_, at, page_);
   return {start, Block(start).SubLineOf(static_cast<int>(at - start))};
 }
 
@@ -36,7 +36,7 @@ bool VisualLines::Prev(Visual& v) const {
     return true;
   }
   if (v.line == 0) return false;
-  const Offset start = BlockStartOf(text_, v.line - 1);
+  const Offset start = textpos::BlockStartOf(text_, v.line - 1, page_);
   v = {start, Block(start).layout.lineCount() - 1};
   return true;
 }
@@ -48,12 +48,12 @@ VisualLines::Visual VisualLines::Top() const {
 void VisualLines::Edited(const textbuf::Change& change) {
   // The top line stays on the text it showed: moved with it when after the edit, at the
   // edit when inside it, and on a block start, which a long line's cuts may have moved.
-  if (top_.line >= change.at + change.removed + kLineBreakBytes) {
+  if (top_.line >= change.at + change.removed + textpos::kLineBreakBytes) {
     top_.line += change.inserted - change.removed;
   } else if (top_.line > change.at) {
     top_ = {change.at, 0};
   }
-  const Offset top = BlockStartOf(text_, top_.line);
+  const Offset top = textpos::BlockStartOf(text_, top_.line, page_);
   if (top != top_.line) top_ = {top, 0};
   cache_.Edited(change);
 }

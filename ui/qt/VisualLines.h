@@ -36,7 +36,7 @@ class VisualLines : public textbuf::TextDocument::Listener {
   // The block that starts at `start`, or that holds `at`. A reference stays good until the
   // next question: a block may be laid out again then.
   LaidOutLine& Block(Offset start) const;
-  LaidOutLine& BlockOf(Offset at) const { return Block(BlockStartOf(text_, at)); }
+  LaidOutLine& BlockOf(Offset at) const { return Block(textpos::BlockStartOf(text_, at, page_)); }
   const LineLayoutCache& Cache() const { return cache_; }
   LineLayoutCache& Cache() { return cache_; }
 
@@ -82,6 +82,7 @@ class VisualLines : public textbuf::TextDocument::Listener {
 
  private:
   const textbuf::TextBuffer& text_;
+  const text::CodePage& page_;
   const QWidget& owner_;
   std::function<qreal()> width_;
   bool wrap_ = true;

@@ -1,45 +1,18 @@
-#include "CharacterIndex.h"
+#include "textpos/CharacterIndex.h"
 
 #include <algorithm>
 
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
-namespace ui::qt {
-
-namespace {
-
-// Characters in `bytes` and, through `end`, where the last whole one ends.
-Offset CountCharacters(std::string_view bytes, const text::CodePage& page) {
-  Offset count = 0;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte < 0x80) {
-      at += byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
-      ++count;
-      continue;
-    }
-    const text::CodePage::Decoded decoded = page.Decode(bytes.substr(at));
-    if (decoded.length == 0) {
-      ++at;
-      ++count;
-    } else {
-      at += decoded.length;
-      count += decoded.codePoint > 0xFFFF ? 2 : 1;
-    }
-  }
-  return count;
-}
-
-}  // namespace
+namespace textpos {
 
 void CharacterIndex::Count(Offset from, Offset to, std::vector<Chunk>& out) const {
   while (from < to) {
     // A chunk ends at a character start.
-    const Offset end =
-        std::min(to, CharacterStartAtOrAfter(text_, std::min(to, from + kChunkBytes)));
+    const Offset end = std::min(
+        to, CharacterStartAtOrAfter(text_, std::min(to, from + kChunkBytes), rule_.Page()));
     const std::string bytes = text_.Read(from, end - from);
-    out.push_back({end - from, CountCharacters(bytes, page_)});
+    out.push_back({end - from, static_cast<Offset>(rule_.Units(bytes))});
     from = end;
   }
 }
@@ -76,8 +49,8 @@ void CharacterIndex::Edited(const textbuf::Change& change) {
   // counted again: bytes further off cannot change where a character starts.
   const Offset oldSize = text_.Size() - change.inserted + change.removed;
   const std::size_t first = ChunkOfByte(std::max<Offset>(0, change.at - 1));
-  const std::size_t last =
-      ChunkOfByte(std::min(oldSize - 1, change.at + change.removed + kMostContinuationBytes));
+  const std::size_t last = ChunkOfByte(std::min(
+      oldSize - 1, change.at + change.removed + Offset{text::CharacterRule::kMostFollowingBytes}));
   const Offset from = byteStarts_[first];
   const Offset oldEnd = byteStarts_[last] + chunks_[last].bytes;
   const Offset end = oldEnd + change.inserted - change.removed;
@@ -106,7 +79,7 @@ Offset CharacterIndex::CharacterOf(Offset at) {
   if (at >= text_.Size()) return Count();
   const std::size_t i = ChunkOfByte(at);
   const std::string bytes = text_.Read(byteStarts_[i], at - byteStarts_[i]);
-  return characterStarts_[i] + CountCharacters(bytes, page_);
+  return characterStarts_[i] + static_cast<Offset>(rule_.Units(bytes));
 }
 
 Offset CharacterIndex::ByteOf(Offset character) {
@@ -120,19 +93,13 @@ Offset CharacterIndex::ByteOf(Offset character) {
   Offset count = characterStarts_[i];
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t length = [&]() -> std::size_t {
-      const auto byte = static_cast<unsigned char>(bytes[at]);
-      if (byte < 0x80)
-        return byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
-      const text::CodePage::Decoded decoded = page_.Decode(std::string_view(bytes).substr(at));
-      return decoded.length == 0 ? 1 : decoded.length;
-    }();
-    const Offset units = CountCharacters(std::string_view(bytes).substr(at, length), page_);
+    const text::Character read = rule_.At(std::string_view(bytes).substr(at));
+    const auto units = static_cast<Offset>(read.Units());
     if (count + units > character) break;
     count += units;
-    at += length;
+    at += read.length;
   }
   return byteStarts_[i] + static_cast<Offset>(at);
 }
 
-}  // namespace ui::qt
+}  // namespace textpos

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/CodePage.h"
 #include "textbuf/TextBuffer.h"
 
 // Where the lines of a text start and end. Lines end at CR LF only; a lone CR or LF is part
@@ -8,10 +9,11 @@
 //
 // What is laid out is a block: a line, or a part of a line too long to lay out in one go.
 // A long line is cut at multiples of kBlockBytes counted from the text's start (moved on to
-// a character's start), each cut applying only when its line started at least kBlockBytes
-// before it. Finding a block's start or end thus reads at most about 2 * kBlockBytes bytes,
-// however long the line; lines shorter than kBlockBytes are never cut.
-namespace ui::qt {
+// a character's start by the page's character rule), each cut applying only when its line
+// started at least kBlockBytes before it. Finding a block's start or end thus reads at most
+// about 2 * kBlockBytes bytes, however long the line; lines shorter than kBlockBytes are never
+// cut.
+namespace textpos {
 
 using textbuf::Offset;
 
@@ -24,15 +26,11 @@ inline constexpr Offset kBlockBytes = 64;
 // A line break, CR LF, takes two bytes.
 inline constexpr Offset kLineBreakBytes = 2;
 
-// A UTF-8 character has at most three bytes after its first.
-inline constexpr Offset kMostContinuationBytes = 3;
-
-// The first character start at or after `at` that the bytes nearby can tell: off UTF-8's
-// continuation bytes (kMostContinuationBytes at most) and out of a CR LF. The rule is UTF-8's, the
-// page of the text on Linux. In a page whose characters cannot be told from the bytes nearby, a cut
-// there may fall inside a character, which then shows as marks on either side; its bytes
-// stay as they are.
-Offset CharacterStartAtOrAfter(const textbuf::TextBuffer& text, Offset at);
+// The first character start at or after `at` that the bytes nearby can tell, in `page`
+// (text::CharacterRule::StartAtOrAfter): it reads the byte before `at` and a character's
+// length from it.
+Offset CharacterStartAtOrAfter(const textbuf::TextBuffer& text, Offset at,
+                               const text::CodePage& page);
 
 // The start of the line that holds `at`: 0 or just after a CR LF.
 Offset LineStartOf(const textbuf::TextBuffer& text, Offset at);
@@ -40,15 +38,15 @@ Offset LineStartOf(const textbuf::TextBuffer& text, Offset at);
 Offset LineEndOf(const textbuf::TextBuffer& text, Offset at);
 // True when a line starts at `at`.
 bool IsLineStart(const textbuf::TextBuffer& text, Offset at);
-// The start of the block that holds `at`.
-Offset BlockStartOf(const textbuf::TextBuffer& text, Offset at);
+// The start of the block that holds `at`, its cuts made in `page`.
+Offset BlockStartOf(const textbuf::TextBuffer& text, Offset at, const text::CodePage& page);
 // The end of the block that starts at `start`, and whether a CR LF follows it there.
 struct BlockEnd {
   Offset end = 0;
   bool hasBreak = false;
 };
-BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start);
+BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start, const text::CodePage& page);
 // True when a CR LF starts at `at`.
 bool IsBreakAt(const textbuf::TextBuffer& text, Offset at);
 
-}  // namespace ui::qt
+}  // namespace textpos

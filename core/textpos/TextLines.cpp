@@ -1,21 +1,27 @@
-#include "TextLines.h"
+#include "textpos/TextLines.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-namespace ui::qt {
+#include "text/CharacterRule.h"
+
+namespace textpos {
 
 bool IsBreakAt(const textbuf::TextBuffer& text, Offset at) {
   return at >= 0 && at + 1 < text.Size() && text.At(at) == '\r' && text.At(at + 1) == '\n';
 }
 
-Offset CharacterStartAtOrAfter(const textbuf::TextBuffer& text, Offset at) {
-  for (Offset i = 0; i < kMostContinuationBytes && at < text.Size() && (text.At(at) & 0xC0) == 0x80;
-       ++i)
-    ++at;
-  if (at > 0 && IsBreakAt(text, at - 1)) ++at;
-  return at;
+Offset CharacterStartAtOrAfter(const textbuf::TextBuffer& text, Offset at,
+                               const text::CodePage& page) {
+  if (at >= text.Size()) return at;
+  const Offset from = std::max<Offset>(0, at - 1);
+  const Offset end =
+      std::min(text.Size(), at + Offset{text::CharacterRule::kMostFollowingBytes} + 1);
+  const std::string nearby = text.Read(from, end - from);
+  const std::size_t start =
+      text::CharacterRule(page).StartAtOrAfter(nearby, static_cast<std::size_t>(at - from));
+  return from + static_cast<Offset>(start);
 }
 
 namespace {
@@ -44,8 +50,8 @@ Offset LineStartBack(const textbuf::TextBuffer& text, Offset at, Offset limit) {
 }
 
 // The cut near `at`, at a character start; -1 past the text.
-Offset Cut(const textbuf::TextBuffer& text, Offset at) {
-  at = CharacterStartAtOrAfter(text, at);
+Offset Cut(const textbuf::TextBuffer& text, Offset at, const text::CodePage& page) {
+  at = CharacterStartAtOrAfter(text, at, page);
   return at < text.Size() ? at : -1;
 }
 
@@ -77,11 +83,11 @@ bool IsLineStart(const textbuf::TextBuffer& text, Offset at) {
   return at == 0 || IsBreakAt(text, at - kLineBreakBytes);
 }
 
-Offset BlockStartOf(const textbuf::TextBuffer& text, Offset at) {
+Offset BlockStartOf(const textbuf::TextBuffer& text, Offset at, const text::CodePage& page) {
   at = std::clamp<Offset>(at, 0, text.Size());
   Offset cut = -1;
   for (Offset k = at / kBlockBytes; k >= 1 && cut < 0; --k) {
-    const Offset q = Cut(text, k * kBlockBytes);
+    const Offset q = Cut(text, k * kBlockBytes, page);
     if (q >= 0 && q <= at) cut = q;
   }
   if (cut < 0) return LineStartBack(text, at, 0);
@@ -90,11 +96,11 @@ Offset BlockStartOf(const textbuf::TextBuffer& text, Offset at) {
   return start > cut - kBlockBytes ? start : cut;
 }
 
-BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start) {
+BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start, const text::CodePage& page) {
   Offset limit = text.Size();
   const bool lineStart = IsLineStart(text, start);
   for (Offset k = start / kBlockBytes + 1;; ++k) {
-    const Offset q = Cut(text, k * kBlockBytes);
+    const Offset q = Cut(text, k * kBlockBytes, page);
     if (q < 0) break;
     if (q <= start) continue;
     if (!lineStart || q - start >= kBlockBytes) {
@@ -112,4 +118,4 @@ Offset LineEndOf(const textbuf::TextBuffer& text, Offset at) {
   return cr >= 0 ? cr : text.Size();
 }
 
-}  // namespace ui::qt
+}  // namespace textpos

@@ -3,25 +3,25 @@
 #include <string_view>
 #include <vector>
 
-#include "text/CodePage.h"
+#include "text/CharacterRule.h"
 #include "textbuf/TextDocument.h"
 
 // Positions in characters, as assistive technologies count them, for byte offsets and back.
-// A character is a UTF-16 unit of the text's accessible form, PlainText with
-// MarkText::kReplacement: CR LF is one line feed, each mark (a byte that is no character of the
-// page, or a character drawn as a mark: a control but the tab, NUL included, or a line or
-// paragraph separator) is one U+FFFD, every other character is itself (one or two units). The text
-// is counted once, in chunks of about 64 KiB whose bounds are character starts; an edit recounts
-// only the chunks around it, and a position is found from the counts and one chunk, so no question
-// reads the whole text.
-namespace ui::qt {
+// A character is a UTF-16 unit of the text's accessible form, as the text area gives it to
+// screen readers and as the page's character rule reads it: CR LF is one line feed, each mark
+// (a byte that is no character of the page, or a character drawn as a mark: a control but the
+// tab, NUL included, or a line or paragraph separator) is one U+FFFD, every other character is
+// itself (one or two units). The text is counted once, in chunks of about 64 KiB whose bounds
+// are character starts; an edit recounts only the chunks around it, and a position is found
+// from the counts and one chunk, so no question reads the whole text.
+namespace textpos {
 
 using textbuf::Offset;
 
 class CharacterIndex : public textbuf::TextDocument::Listener {
  public:
   CharacterIndex(const textbuf::TextBuffer& text, const text::CodePage& page)
-      : text_(text), page_(page) {}
+      : text_(text), rule_(page) {}
 
   // Forgets the counts; they are made again when next needed.
   void Reset() noexcept override { chunks_.clear(), built_ = false; }
@@ -56,11 +56,11 @@ class CharacterIndex : public textbuf::TextDocument::Listener {
   std::size_t ChunkOfByte(Offset at) const;
 
   const textbuf::TextBuffer& text_;
-  const text::CodePage& page_;
+  const text::CharacterRule rule_;
   bool built_ = false;
   std::vector<Chunk> chunks_;
   std::vector<Offset> byteStarts_;       // where each chunk starts in the text
   std::vector<Offset> characterStarts_;  // characters before each chunk
 };
 
-}  // namespace ui::qt
+}  // namespace textpos
