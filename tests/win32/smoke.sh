@@ -122,9 +122,11 @@ key_on_window() {
   activate "$window" || true
   xdotool key "$1"
 }
+# The pointer then leaves for a bare corner of the screen: resting over a window of Wine's, it
+# keeps the program from ever settling.
 click_on_window() {
   xdotool windowactivate --sync "$window" 2>/dev/null || true
-  xdotool mousemove --window "$window" "$1" "$2" click 1
+  xdotool mousemove --window "$window" "$1" "$2" click 1 mousemove 1000 700
 }
 
 # "..." has the focus when nothing else took it: Enter on it opens the open dialog.
