@@ -10,11 +10,11 @@
 namespace ui::win32 {
 
 // Wine's file dialogs build the full path of the name typed in them in room for MAX_PATH
-// characters on the stack, without a check: a longer path overruns that room and ends the
-// program with the user's text. The guard sees the name before the dialog does, and refuses
-// one whose path would not fit with the system's own text for a name too long; the dialog
-// stays open with the name as typed. A path that long is none that the system's file calls
-// take from this program either.
+// characters on the stack, its final NUL included, without a check: a longer path overruns
+// that room and ends the program with the user's text. The guard sees the name before the
+// dialog does, and refuses one whose path would not fit with the system's own text for a name
+// too long; the dialog stays open with the name as typed. Windows' ANSI file calls take no
+// longer path either.
 class LongNameGuard {
  public:
   // `filter` and `extension` as the dialog is given them: the extension without its dot,
