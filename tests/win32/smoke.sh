@@ -112,10 +112,12 @@ enter_name() {
 titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
 
 # Types path $2 into the dialog titled $1 ($3 ms between keys, 50 by default), which refuses
-# it as too long with a box of the same title; Enter on the box leaves the dialog open. Wine
-# shows a crash of the program in a window titled "Program Error".
+# it as too long with a box of the same title, the same text for every such path; Enter on the
+# box leaves the dialog open. Wine shows a crash of the program in a window titled "Program
+# Error".
+refusal=""
 refuse_path() {
-  local boxes
+  local boxes text
   boxes=$(grep -c MSGBOX_OnInit "$work/out.log" || true)
   wait_for "^$1\$" 5 >/dev/null || fail "no $1 dialog to type a path of ${#2} characters into"
   for _ in 1 2 3; do
@@ -131,6 +133,10 @@ refuse_path() {
   [ "$(titled "$1")" -ge 2 ] || fail "the $1 dialog showed no box for a path of ${#2} characters"
   [ "$(grep -c MSGBOX_OnInit "$work/out.log")" -gt "$boxes" ] ||
     fail "the second window titled $1 is no message box"
+  text=$(grep MSGBOX_OnInit "$work/out.log" | tail -n 1 | sed 's/^.*MSGBOX_OnInit //')
+  [ -n "$refusal" ] || refusal=$text
+  [ "$text" = "$refusal" ] ||
+    fail "the box for a path of ${#2} characters in the $1 dialog says $text, not $refusal"
   until_done "[ \"\$(titled '$1')\" -le 1 ]" xdotool key Return ||
     fail "Enter did not close the box over the $1 dialog"
   wait_for "^$1\$" 5 >/dev/null || fail "the $1 dialog closed with the box"
@@ -211,7 +217,8 @@ if [ "$scope" != start-only ]; then
 
   # Now a real file, then "Save As" to a name without extension, which gets .cfg. On the way
   # each dialog refuses a path longer than it holds (MAX_PATH, 260 characters with the final
-  # NUL) and stays open; the open dialog takes the longest path it holds.
+  # NUL), with the extension it adds, and stays open; the open dialog takes the longest path
+  # it holds.
   longest=$(path_of 259 .cfg)
   cp "$files/in.cfg" "$files/${longest##*\\}"
   open_dialog
@@ -222,8 +229,9 @@ if [ "$scope" != start-only ]; then
   until_done "wait_for '^Save As\$' 120 >/dev/null" click_on_window 72 400 ||
     fail "clicking \"Save As\" opened no save dialog"
   refuse_path 'Save As' "$(path_of 312 .cfg)" 12
-  echo "ok - paths of 312 and 260 characters are refused in the dialogs, which stay open:" \
-    "$(grep MSGBOX_OnInit "$work/out.log" | tail -n 1)"
+  refuse_path 'Save As' "$(path_of 256 '')"
+  echo "ok - paths of 312 and 260 characters, and of 256 to which .cfg would be added, are" \
+    "refused in the dialogs, which stay open: $refusal"
   enter_name 'Save As' "$winpath\\out"
   for _ in $(seq 600); do [ -s "$files/out.cfg" ] && break; sleep 0.25; done
   [ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
