@@ -230,8 +230,12 @@ if [ "$scope" != start-only ]; then
     fail "clicking \"Save As\" opened no save dialog"
   refuse_path 'Save As' "$(path_of 312 .cfg)" 12
   refuse_path 'Save As' "$(path_of 256 '')"
-  echo "ok - paths of 312 and 260 characters, and of 256 to which .cfg would be added, are" \
-    "refused in the dialogs, which stay open: $refusal"
+  # A name alone, which the dialog puts in its folder: the files' folder, where the last file
+  # accepted is.
+  long_name=$(path_of 270 .cfg)
+  refuse_path 'Save As' "${long_name##*\\}" 12
+  echo "ok - paths of 312 and 260 characters, of 256 to which .cfg would be added, and of 270" \
+    "from a name in the folder are refused in the dialogs, which stay open: $refusal"
   enter_name 'Save As' "$winpath\\out"
   for _ in $(seq 600); do [ -s "$files/out.cfg" ] && break; sleep 0.25; done
   [ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
