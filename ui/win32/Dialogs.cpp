@@ -6,6 +6,7 @@
 
 #include "common/FileDialogStart.h"
 #include "sys/Memory.h"
+#include "ui/win32/LongNameGuard.h"
 #include "ui/win32/Peer.h"
 // After windows.h, which it needs.
 #include <commdlg.h>
@@ -65,6 +66,9 @@ bool Run(TOpenDialog& settings, bool save) {
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   dialog.Flags = SystemFlags(settings.Options);
+  // A path longer than the dialog holds is refused in it, which stays open.
+  ui::win32::LongNameGuard guard(settings.Filter, extension);
+  guard.WatchOver(dialog);
 
   BOOL accepted = FALSE;
   {
