@@ -36,6 +36,12 @@ DWORD SystemFlags(const std::set<TOpenOption>& options) {
   return flags;
 }
 
+// Wine's system library names its version; Windows' has no such function.
+bool RunsUnderWine() {
+  const HMODULE system = GetModuleHandleA("ntdll.dll");
+  return system && GetProcAddress(system, "wine_get_version");
+}
+
 bool Run(TOpenDialog& settings, bool save) {
   const std::string filter = SystemFilter(settings.Filter);
   // The system adds the extension itself; a wildcard in it is the system's matter.
@@ -66,9 +72,10 @@ bool Run(TOpenDialog& settings, bool save) {
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   dialog.Flags = SystemFlags(settings.Options);
-  // A path longer than the dialog holds is refused in it, which stays open.
+  // Under Wine a path longer than the dialog holds is refused in it, which stays open. Windows'
+  // own dialog refuses it itself, and a watched dialog would lose its current look there.
   ui::win32::LongNameGuard guard(settings.Filter, extension);
-  guard.WatchOver(dialog);
+  if (RunsUnderWine()) guard.WatchOver(dialog);
 
   BOOL accepted = FALSE;
   {
