@@ -45,7 +45,8 @@ VisualLines::Visual VisualLines::Top() const {
   return {top_.line, std::clamp(top_.sub, 0, Block(top_.line).layout.lineCount() - 1)};
 }
 
-void VisualLines::Edited(const textbuf::Change& change) {
+void VisualLines::Edited(const textbuf::Notice& notice) {
+  const textbuf::Change& change = notice.change;
   // The top line stays on the text it showed: moved with it when after the edit, at the
   // edit when inside it, and on a block start, which a long line's cuts may have moved.
   if (top_.line >= change.at + change.removed + textpos::kLineBreakBytes) {

@@ -77,7 +77,7 @@ class VisualLines : public textbuf::TextDocument::Listener {
     }
   }
 
-  void Edited(const textbuf::Change& change) override;
+  void Edited(const textbuf::Notice& notice) override;
   void Reset() noexcept override;
 
  private:

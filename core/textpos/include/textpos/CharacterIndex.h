@@ -25,8 +25,9 @@ class CharacterIndex : public textbuf::TextDocument::Listener {
 
   // Forgets the counts; they are made again when next needed.
   void Reset() noexcept override { chunks_.clear(), built_ = false; }
-  // Keeps the counts right after `change`, once they are made.
-  void Edited(const textbuf::Change& change) override;
+  // Keeps the counts right after a change, once they are made.
+  void Edited(const textbuf::Notice& notice) override { Edited(notice.change); }
+  void Edited(const textbuf::Change& change);
 
   Offset Count();
   // Characters before byte `at` (a character start).
