@@ -26,7 +26,7 @@ constexpr int kAutoScrollMilliseconds = 50;
 TextArea::TextArea(QWidget* parent)
     : QAbstractScrollArea(parent),
       page_(text::SystemCodePage()),
-      lines_(buffer_, page_, *this, [this] { return TextWidth(); }),
+      lines_(buffer_, page_),
       characters_(buffer_, page_) {
   // The order that the header tells: what the text area follows is right when it is told.
   document_.AddListener(lines_);
@@ -50,6 +50,7 @@ TextArea::TextArea(QWidget* parent)
   connect(autoScroll_, &QTimer::timeout, this, [this] { Guarded([&] { AutoScroll(); }); });
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this](int action) { Guarded([&] { ScrollBarAction(action); }); });
+  TellFormat();
 }
 
 TextArea::~TextArea() = default;
@@ -200,13 +201,16 @@ void TextArea::focusOutEvent(QFocusEvent* event) {
 }
 
 void TextArea::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    TellFormat();
     EnsureCaretVisible();
+  }
   QAbstractScrollArea::changeEvent(event);
 }
 
 void TextArea::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  TellFormat();
   EnsureCaretVisible();
 }
 

@@ -118,7 +118,7 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   // For assistive technologies: character offsets, the word around a position, where a
   // character shows (in the viewport; empty when off screen), the position at a point of the
   // viewport, and scrolling a position into view without moving the caret.
-  textpos::CharacterIndex& Characters() const { return characters_; }
+  const textpos::CharacterIndex& Characters() const { return characters_; }
   // The blocks laid out so far, as kept.
   const LineLayoutCache& Layouts() const { return lines_.Cache(); }
   std::pair<Offset, Offset> WordAround(Offset at) const;
@@ -202,6 +202,8 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
 
   void ScrollBarAction(int action);
   qreal TextWidth() const;
+  // Tells the lines the font and the width they are laid out in, whenever either changes.
+  void TellFormat() { lines_.SetFormat(font(), TextWidth()); }
   qreal ViewHeight() const;
   // The caret stop nearest to `x` (in line coordinates) on a wrapped line.
   Offset HitInVisual(const Visual& v, qreal x) const;
@@ -298,7 +300,7 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   textbuf::TextDocument document_;
   const textbuf::TextBuffer& buffer_ = document_.Buffer();
   VisualLines lines_;
-  mutable textpos::CharacterIndex characters_;
+  textpos::CharacterIndex characters_;
   std::unique_ptr<AccessibilitySink> sink_ = std::make_unique<AccessibilitySink>();
   std::function<void(const std::exception&)> report_;
   std::exception_ptr failure_;  // from following a change, until the change's caller ends

@@ -1,18 +1,17 @@
 #include "VisualLines.h"
 
-#include <QWidget>
 #include <algorithm>
 
 namespace ui::qt {
 
-VisualLines::VisualLines(const textbuf::TextBuffer& text, const text::CodePage& page,
-                         const QWidget& owner, std::function<qreal()> width)
-    : text_(text), page_(page), owner_(owner), width_(std::move(width)), cache_(text, page) {}
-
-LaidOutLine& VisualLines::Block(Offset start) const {
-  cache_.SetFormat(owner_.font(), wrap_, width_());
-  return cache_.Line(start);
+void VisualLines::SetFormat(const QFont& font, bool wrap, qreal width) {
+  font_ = font;
+  wrap_ = wrap;
+  width_ = width;
+  cache_.SetFormat(font, wrap, width);
 }
+
+const LaidOutLine& VisualLines::Block(Offset start) const { return cache_.Line(start); }
 
 VisualLines::Visual VisualLines::VisualOf(Offset at) const {
   const Offset start = textpos::BlockStartOf(text_, at, page_);
