@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "AccessibleEdit.h"
 #include "InputText.h"
 #include "TextAreaAccessible.h"
 #include "textpos/TextLines.h"

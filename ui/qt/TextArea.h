@@ -295,8 +295,8 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   static constexpr int kMargin = 4;
 
   const text::CodePage& page_;
-  // Every change of the text goes through the document, which tells the lines and the
-  // character index; the buffer is read only.
+  // Every change of the text goes through the document, which tells the lines, the
+  // character index and the text area itself, in that order; the buffer is read only.
   textbuf::TextDocument document_;
   const textbuf::TextBuffer& buffer_ = document_.Buffer();
   VisualLines lines_;
