@@ -1,8 +1,6 @@
 #include "textpos/CharacterIndex.h"
 
 #include <algorithm>
-#include <string>
-#include <string_view>
 
 #include "textpos/TextLines.h"
 
@@ -48,25 +46,11 @@ Offset Walk(const textbuf::TextBuffer& text, const text::CharacterRule& rule, Of
 }  // namespace
 
 void CharacterIndex::Count(Offset from, Offset to, std::vector<Chunk>& out) const {
-  // A chunk within one piece is counted where it lies.
-  std::string gathered;
   while (from < to) {
     // A chunk ends at a character start.
     const Offset end = std::min(
         to, CharacterStartAtOrAfter(text_, std::min(to, from + kChunkBytes), rule_.Page()));
-    const auto size = static_cast<std::size_t>(end - from);
-    std::string_view bytes = text_.ChunkAt(from).substr(0, size);
-    if (bytes.size() < size) {
-      // Across pieces: their bytes are gathered in the one buffer, which no chunk allocates.
-      gathered.clear();
-      for (Offset at = from; at < end;) {
-        const std::string_view run =
-            text_.ChunkAt(at).substr(0, static_cast<std::size_t>(end - at));
-        gathered.append(run);
-        at += static_cast<Offset>(run.size());
-      }
-      bytes = gathered;
-    }
+    const std::string bytes = text_.Read(from, end - from);
     out.push_back({end - from, static_cast<Offset>(rule_.Units(bytes))});
     from = end;
   }
