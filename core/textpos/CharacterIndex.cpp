@@ -6,45 +6,6 @@
 
 namespace textpos {
 
-namespace {
-
-// The most bytes that one character takes.
-constexpr std::size_t kCharacterBytes = text::CharacterRule::kMostFollowingBytes + 1;
-
-// Reads the characters of [from, to) (both character starts) where the text holds them,
-// without a copy: `visit` gets each until it returns false. Only a character that a piece's
-// end may cut is read from a copy of its few bytes. Returns where the walk stopped.
-template <class Visit>
-Offset Walk(const textbuf::TextBuffer& text, const text::CharacterRule& rule, Offset from,
-            Offset to, Visit&& visit) {
-  while (from < to) {
-    std::string_view run = text.ChunkAt(from).substr(0, static_cast<std::size_t>(to - from));
-    // Characters that start before `whole` are read whole from `run`.
-    std::size_t whole = run.size();
-    std::string window;
-    if (from + static_cast<Offset>(run.size()) < to) {
-      if (run.size() >= kCharacterBytes) {
-        whole = run.size() - kCharacterBytes + 1;
-      } else {
-        window = text.Read(from, std::min(static_cast<Offset>(kCharacterBytes), to - from));
-        run = window;
-        whole = 1;
-      }
-    }
-    std::size_t at = 0;
-    while (at < whole) {
-      const text::Character character = rule.At(run);
-      if (!visit(character)) return from + static_cast<Offset>(at);
-      run.remove_prefix(character.length);
-      at += character.length;
-    }
-    from += static_cast<Offset>(at);
-  }
-  return from;
-}
-
-}  // namespace
-
 void CharacterIndex::Count(Offset from, Offset to, std::vector<Chunk>& out) const {
   while (from < to) {
     // A chunk ends at a character start.
@@ -117,12 +78,8 @@ Offset CharacterIndex::CharacterOf(Offset at) const {
   if (chunks_.empty() || at <= 0) return 0;
   if (at >= text_.Size()) return Count();
   const std::size_t i = ChunkOfByte(at);
-  Offset units = characterStarts_[i];
-  Walk(text_, rule_, byteStarts_[i], at, [&](const text::Character& character) {
-    units += static_cast<Offset>(character.Units());
-    return true;
-  });
-  return units;
+  const std::string bytes = text_.Read(byteStarts_[i], at - byteStarts_[i]);
+  return characterStarts_[i] + static_cast<Offset>(rule_.Units(bytes));
 }
 
 Offset CharacterIndex::ByteOf(Offset character) const {
@@ -131,15 +88,17 @@ Offset CharacterIndex::ByteOf(Offset character) const {
   if (character >= Count()) return text_.Size();
   const auto found = std::upper_bound(characterStarts_.begin(), characterStarts_.end(), character);
   const auto i = static_cast<std::size_t>(found - characterStarts_.begin() - 1);
-  // Walk the chunk to the character; one inside a surrogate pair gives its start.
+  const std::string bytes = text_.Read(byteStarts_[i], chunks_[i].bytes);
   Offset count = characterStarts_[i];
-  return Walk(text_, rule_, byteStarts_[i], byteStarts_[i] + chunks_[i].bytes,
-              [&](const text::Character& read) {
-                const auto units = static_cast<Offset>(read.Units());
-                if (count + units > character) return false;
-                count += units;
-                return true;
-              });
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const text::Character read = rule_.At(std::string_view(bytes).substr(at));
+    const auto units = static_cast<Offset>(read.Units());
+    if (count + units > character) break;
+    count += units;
+    at += read.length;
+  }
+  return byteStarts_[i] + static_cast<Offset>(at);
 }
 
 }  // namespace textpos
