@@ -13,6 +13,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 void TextBuffer::Assign(std::string&& text) {
   table_.Assign(std::move(text));
   steps_.clear();
+  lastRemoved_.clear();
   done_ = 0;
   joinable_ = false;
 }
@@ -47,7 +48,9 @@ Change TextBuffer::Replace(Offset from, Offset count, std::size_t size,
   if (count == 0 && size == 0) return {from, 0, 0};
 
   // What may fail for want of memory comes first: the edit is then made whole or not at all.
-  // Up to three pieces: the two splits at its ends and the new bytes.
+  // What it takes out, told after it; up to three pieces: the two splits at its ends and the
+  // new bytes.
+  std::vector<Piece> taken = table_.PiecesOf(from, count);
   table_.Reserve(size, 3);
   if (done_ == steps_.size()) steps_.reserve(steps_.size() + 1 + steps_.size() / 2);
   // The new bytes are written once, where they stay, and then join the text.
@@ -58,6 +61,7 @@ Change TextBuffer::Replace(Offset from, Offset count, std::size_t size,
   const bool joins = !steps_.empty() && Joins(steps_.back(), from, count, bytes, kind);
   std::vector<Piece> removed = table_.Remove(from, count);
   if (piece.length > 0) table_.Put(from, {piece});
+  lastRemoved_ = std::move(taken);
   const auto inserted = static_cast<Offset>(bytes.size());
   if (joins) {
     Step& last = steps_.back();
@@ -97,6 +101,7 @@ Change TextBuffer::Move(Offset from, Offset count, Offset to) {
   const std::vector<Piece> rest = to < from ? span.PiecesOf(0, moved) : span.PiecesOf(0, count);
   order.insert(order.end(), rest.begin(), rest.end());
   table_.Put(low, order);
+  lastRemoved_ = removed;
   steps_.push_back({EditKind::kOther, low, std::move(removed), high - low, {}, '\0'});
   ++done_;
   joinable_ = false;
@@ -119,9 +124,12 @@ Change TextBuffer::Undo() {
   joinable_ = false;
   if (!CanUndo()) return {};
   const Change change = NextUndo();
-  Step& step = steps_[--done_];
+  Step& step = steps_[done_ - 1];
+  std::vector<Piece> taken = table_.PiecesOf(step.at, step.inserted);
+  --done_;
   step.insertedPieces = table_.Remove(step.at, step.inserted);
   table_.Put(step.at, step.removed);
+  lastRemoved_ = std::move(taken);
   return change;
 }
 
@@ -130,7 +138,7 @@ Change TextBuffer::Redo() {
   if (!CanRedo()) return {};
   const Change change = NextRedo();
   Step& step = steps_[done_++];
-  table_.Remove(step.at, change.removed);
+  lastRemoved_ = table_.Remove(step.at, change.removed);
   table_.Put(step.at, step.insertedPieces);
   step.insertedPieces.clear();
   return change;

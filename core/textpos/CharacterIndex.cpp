@@ -17,7 +17,7 @@ void CharacterIndex::Count(Offset from, Offset to, std::vector<Chunk>& out) cons
   }
 }
 
-void CharacterIndex::Sum() {
+void CharacterIndex::Sum() const {
   byteStarts_.resize(chunks_.size());
   characterStarts_.resize(chunks_.size());
   Offset bytes = 0;
@@ -30,7 +30,7 @@ void CharacterIndex::Sum() {
   }
 }
 
-void CharacterIndex::Build() {
+void CharacterIndex::Build() const {
   if (built_) return;
   chunks_.clear();
   Count(0, text_.Size(), chunks_);
@@ -68,12 +68,12 @@ std::size_t CharacterIndex::ChunkOfByte(Offset at) const {
   return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, found - byteStarts_.begin() - 1));
 }
 
-Offset CharacterIndex::Count() {
+Offset CharacterIndex::Count() const {
   Build();
   return chunks_.empty() ? 0 : characterStarts_.back() + chunks_.back().characters;
 }
 
-Offset CharacterIndex::CharacterOf(Offset at) {
+Offset CharacterIndex::CharacterOf(Offset at) const {
   Build();
   if (chunks_.empty() || at <= 0) return 0;
   if (at >= text_.Size()) return Count();
@@ -82,13 +82,12 @@ Offset CharacterIndex::CharacterOf(Offset at) {
   return characterStarts_[i] + static_cast<Offset>(rule_.Units(bytes));
 }
 
-Offset CharacterIndex::ByteOf(Offset character) {
+Offset CharacterIndex::ByteOf(Offset character) const {
   Build();
   if (character <= 0 || chunks_.empty()) return 0;
   if (character >= Count()) return text_.Size();
   const auto found = std::upper_bound(characterStarts_.begin(), characterStarts_.end(), character);
   const auto i = static_cast<std::size_t>(found - characterStarts_.begin() - 1);
-  // Walk the chunk to the character; one inside a surrogate pair gives its start.
   const std::string bytes = text_.Read(byteStarts_[i], chunks_[i].bytes);
   Offset count = characterStarts_[i];
   std::size_t at = 0;

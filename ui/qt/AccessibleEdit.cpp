@@ -73,7 +73,7 @@ AccessibleChange ReadEdit(std::string_view before, std::string_view after, Offse
 }
 
 void TellEdit(QObject* area, AccessibilitySink& sink, const textbuf::TextBuffer& text,
-              textpos::CharacterIndex& characters, const text::CodePage& page,
+              const textpos::CharacterIndex& characters, const text::CodePage& page,
               const textbuf::Change& change, const std::vector<textbuf::Piece>& removed) {
   try {
     // The span from a character start a margin before the edit to a margin past it, after the

@@ -48,7 +48,7 @@ AccessibleChange ReadEdit(std::string_view before, std::string_view after, Offse
 // took out the bytes held by `removed`: a removal and an insertion, or one update for an edit
 // of more than 64 KiB. Only the edit's bytes and a few around them are read.
 void TellEdit(QObject* area, AccessibilitySink& sink, const textbuf::TextBuffer& text,
-              textpos::CharacterIndex& characters, const text::CodePage& page,
+              const textpos::CharacterIndex& characters, const text::CodePage& page,
               const textbuf::Change& change, const std::vector<textbuf::Piece>& removed);
 
 }  // namespace ui::qt

@@ -141,8 +141,7 @@ void LineLayoutCache::LayOut(LaidOutLine& line) const {
 void LineLayoutCache::Drop(Offset start) {
   const auto found = lines_.find(start);
   if (found == lines_.end()) return;
-  bytes_ -= found->second->end - found->second->start;
-  lines_.erase(found);
+  Erase(found);
 }
 
 void LineLayoutCache::SetPreedit(Offset block, int at, const QString& text,
@@ -161,30 +160,42 @@ void LineLayoutCache::Edited(const textbuf::Change& change) {
     Drop(preeditBlock_);
     preeditBlock_ = -1;
   }
-  const Offset delta = change.inserted - change.removed;
-  std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> kept;
-  for (auto& [start, line] : lines_) {
+  // Before the edit, only the blocks that end within a cut's reach of it can change: ends
+  // grow with starts, so the walk back stops at the first that ends further off.
+  const auto edit = lines_.lower_bound(change.at);
+  for (auto it = edit; it != lines_.begin();) {
+    LaidOutLine& line = *(--it)->second;
+    if (line.end + kCutReadsAhead <= change.at) break;
     // A cut depends on the bytes just after it: up to a character's continuation bytes and
     // the byte after them.
-    const Offset after = line->hasBreak ? textpos::kLineBreakBytes
-                         : line->last   ? 0
-                                        : kCutReadsAhead;
-    if (!line->last && line->end + after <= change.at) {
-      // Wholly before the edit, with what ends it.
-      kept.emplace(start, std::move(line));
-    } else if (start >= change.at + change.removed + textpos::kLineBreakBytes && line->startsLine &&
-               (line->hasBreak || line->last) &&
-               line->end - start < textpos::kBlockBytes - kCutReadsAhead) {
-      // A whole short line after the edit, with the CR LF before it untouched: no cut can
-      // fall into it wherever it moves.
-      line->start += delta;
-      line->end += delta;
-      kept.emplace(line->start, std::move(line));
+    const Offset after = line.hasBreak ? textpos::kLineBreakBytes : line.last ? 0 : kCutReadsAhead;
+    if (line.last || line.end + after > change.at) it = Erase(it);
+  }
+  // From the edit on, a block stays only as a whole short line with the CR LF before it
+  // untouched, where no cut can fall wherever it moves; it is kept under its new start.
+  const Offset delta = change.inserted - change.removed;
+  std::vector<Lines::node_type> moved;
+  for (auto it = lines_.lower_bound(change.at); it != lines_.end();) {
+    const LaidOutLine& line = *it->second;
+    if (it->first >= change.at + change.removed + textpos::kLineBreakBytes && line.startsLine &&
+        (line.hasBreak || line.last) &&
+        line.end - line.start < textpos::kBlockBytes - kCutReadsAhead) {
+      moved.push_back(lines_.extract(it++));
+    } else {
+      it = Erase(it);
     }
   }
-  lines_ = std::move(kept);
-  bytes_ = 0;
-  for (const auto& [start, line] : lines_) bytes_ += line->end - start;
+  for (Lines::node_type& node : moved) {
+    node.mapped()->start += delta;
+    node.mapped()->end += delta;
+    node.key() = node.mapped()->start;
+    lines_.insert(lines_.end(), std::move(node));
+  }
+}
+
+LineLayoutCache::Lines::iterator LineLayoutCache::Erase(Lines::iterator it) {
+  bytes_ -= it->second->end - it->second->start;
+  return lines_.erase(it);
 }
 
 }  // namespace ui::qt

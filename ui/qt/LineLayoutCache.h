@@ -3,16 +3,18 @@
 #include <QFont>
 #include <QTextLayout>
 #include <algorithm>
+#include <map>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "LineText.h"
 #include "textbuf/TextBuffer.h"
 #include "textpos/TextLines.h"
 
 // The laid-out blocks of a text (lines, or parts of long lines), made only when asked for
-// (those on screen and the caret's) and kept by their start offset. An edit keeps the blocks
-// it did not touch, moved by what it added or took away; a new font or width drops them all.
+// (those on screen and the caret's) and kept in order of their start offset. An edit keeps the
+// blocks it did not touch, those after it moved by what it added or took away; a new font or
+// width drops them all.
 namespace ui::qt {
 
 using textbuf::Offset;
@@ -86,13 +88,15 @@ class LineLayoutCache {
  private:
   void LayOut(LaidOutLine& line) const;
   void Drop(Offset start);
+  using Lines = std::map<Offset, std::unique_ptr<LaidOutLine>>;
+  Lines::iterator Erase(Lines::iterator it);
 
   const textbuf::TextBuffer& text_;
   const text::CodePage& page_;
   QFont font_;
   bool wrap_ = true;
   qreal width_ = 100;
-  std::unordered_map<Offset, std::unique_ptr<LaidOutLine>> lines_;
+  Lines lines_;       // by start, so that an edit re-keys only the blocks after it
   Offset bytes_ = 0;  // of the text the kept blocks hold
   Offset preeditBlock_ = -1;
   int preeditAt_ = 0;

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "AccessibleEdit.h"
 #include "InputText.h"
 #include "TextAreaAccessible.h"
 #include "textpos/TextLines.h"
@@ -20,19 +19,18 @@ namespace {
 
 // How often the view scrolls while a drag holds the pointer outside it.
 constexpr int kAutoScrollMilliseconds = 50;
-// The last selection that the primary selection keeps handing out when a new text replaces
-// the old one: it is copied then, up to this size.
-constexpr Offset kMostKeptSelectionBytes = Offset{16} << 20;
 
 }  // namespace
 
 TextArea::TextArea(QWidget* parent)
     : QAbstractScrollArea(parent),
       page_(text::SystemCodePage()),
-      lines_(buffer_, page_, *this, [this] { return TextWidth(); }),
+      lines_(buffer_, page_),
       characters_(buffer_, page_) {
+  // The order that the header tells: what the text area follows is right when it is told.
   document_.AddListener(lines_);
   document_.AddListener(characters_);
+  document_.AddListener(*this);
   TextAreaAccessible::Install();
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -51,31 +49,13 @@ TextArea::TextArea(QWidget* parent)
   connect(autoScroll_, &QTimer::timeout, this, [this] { Guarded([&] { AutoScroll(); }); });
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this](int action) { Guarded([&] { ScrollBarAction(action); }); });
+  TellFormat();
 }
 
 TextArea::~TextArea() = default;
 
 void TextArea::SetText(std::string&& bytes) {
-  // The last selection's pieces end with the old text: its bytes are kept instead.
-  if (HasSelection()) KeepLastSelection();
-  if (!lastSelection_.empty()) {
-    if (textbuf::PieceTable::LengthOf(lastSelection_) <= kMostKeptSelectionBytes)
-      lastSelectionBytes_ = buffer_.Read(lastSelection_);
-    lastSelection_.clear();
-  }
-  document_.Assign(std::move(bytes));
-  caret_ = anchor_ = 0;
-  if (!preedit_.isEmpty()) UpdatePreedit();
-  goalX_ = -1;
-  lines_.SetTop({});
-  xOffset_ = 0;
-  UpdateScrollBars();
-  viewport()->update();
-  if (sink_->Listening()) {
-    QAccessibleTextUpdateEvent event(this, 0, QString(), QString());
-    sink_->Send(event);
-  }
-  emit changed();
+  ChangeText([&] { document_.Assign(std::move(bytes)); });
 }
 
 void TextArea::SetWordWrap(bool wrap) {
@@ -127,29 +107,7 @@ void TextArea::Replace(Offset from, Offset count, std::string_view bytes, textbu
 void TextArea::Replace(Offset from, Offset count, std::size_t size,
                        const textbuf::PieceTable::Writer& write, textbuf::EditKind kind) {
   if (readOnly_) return;
-  std::vector<textbuf::Piece> removed;
-  const bool tell = sink_->Listening();
-  if (tell) removed = buffer_.PiecesOf(from, count);
-  if (HasSelection()) KeepLastSelection();
-  const textbuf::Change change = document_.Replace(from, count, size, write, kind);
-  if (!textbuf::TextDocument::IsChange(change)) return;
-  Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
-}
-
-void TextArea::Changed(const textbuf::Change& change, Offset caret,
-                       const std::vector<textbuf::Piece>* removed) {
-  // The document has told the lines and the character index already. The edit may have joined the
-  // bytes around it into one character.
-  caret_ = anchor_ = StopAtOrBefore(caret);
-  if (!preedit_.isEmpty()) UpdatePreedit();
-  goalX_ = -1;
-  RestartBlink();
-  EnsureCaretVisible();
-  if (sink_->Listening()) {
-    if (removed != nullptr) TellEdit(this, *sink_, buffer_, characters_, page_, change, *removed);
-    TellCaret();
-  }
-  emit changed();
+  ChangeText([&] { document_.Replace(from, count, size, write, kind); });
 }
 
 // As the toolkit's fields do: the selection first, when there is one or one just went, and
@@ -185,15 +143,7 @@ void TextArea::Redo() { StepHistory(false); }
 
 void TextArea::StepHistory(bool back) {
   if (readOnly_) return;
-  if (HasSelection()) KeepLastSelection();
-  // What the step takes out, for assistive technologies, before it goes.
-  const textbuf::Change next = back ? buffer_.NextUndo() : buffer_.NextRedo();
-  std::vector<textbuf::Piece> removed;
-  const bool tell = sink_->Listening();
-  if (tell) removed = buffer_.PiecesOf(next.at, next.removed);
-  const textbuf::Change change = back ? document_.Undo() : document_.Redo();
-  if (textbuf::TextDocument::IsChange(change))
-    Changed(change, change.at + change.inserted, tell ? &removed : nullptr);
+  ChangeText([&] { back ? document_.Undo() : document_.Redo(); });
 }
 
 void TextArea::EraseBack(Step step) {
@@ -250,13 +200,16 @@ void TextArea::focusOutEvent(QFocusEvent* event) {
 }
 
 void TextArea::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    TellFormat();
     EnsureCaretVisible();
+  }
   QAbstractScrollArea::changeEvent(event);
 }
 
 void TextArea::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  TellFormat();
   EnsureCaretVisible();
 }
 

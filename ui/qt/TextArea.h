@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "VisualLines.h"
 #include "sys/Memory.h"
@@ -45,8 +46,12 @@ class AccessibilitySink {
 // painting (TextAreaPaint.cpp); the mouse and drags (TextAreaMouse.cpp); the clipboard
 // (TextAreaClipboard.cpp); the menu (TextAreaMenu.cpp); keys (TextAreaKeys.cpp); drops and
 // input methods (TextAreaInput.cpp); the guard around every handler (TextAreaFailures.cpp).
-// The document tells the laid-out lines and the character index of every edit.
-class TextArea : public QAbstractScrollArea {
+// Every change of the text goes through the document (the edits' one gateway, Replace, and
+// undo, redo, a move and a new text), which tells its listeners in this order: the laid-out
+// lines, the character index, then the text area itself (TextAreaNotices.cpp), which keeps
+// the last selection before the change and after it places the caret, lays the composition
+// out again, shows the caret, tells assistive technologies and raises `changed`.
+class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::Listener {
   Q_OBJECT
 
  public:
@@ -62,6 +67,10 @@ class TextArea : public QAbstractScrollArea {
   Offset Size() const { return buffer_.Size(); }
   bool IsEmpty() const { return buffer_.Empty(); }
   const textbuf::TextBuffer& Buffer() const { return buffer_; }
+  // The text's gateway: a change made through it, by any feature, is followed by the lines,
+  // the character index and the text area as its own edits are (read only is the caller's
+  // matter).
+  textbuf::TextDocument& Document() { return document_; }
 
   bool WordWrap() const { return lines_.Wrap(); }
   void SetWordWrap(bool wrap);
@@ -87,6 +96,10 @@ class TextArea : public QAbstractScrollArea {
 
   void Undo();
   void Redo();
+  // Puts `bytes` in place of [from, from + count), unless read only: the one gateway of every
+  // edit, which all that follows the text is told of.
+  void Replace(Offset from, Offset count, std::string_view bytes,
+               textbuf::EditKind kind = textbuf::EditKind::kOther);
   void Cut();
   void Copy() const;
   void Paste();
@@ -105,7 +118,7 @@ class TextArea : public QAbstractScrollArea {
   // For assistive technologies: character offsets, the word around a position, where a
   // character shows (in the viewport; empty when off screen), the position at a point of the
   // viewport, and scrolling a position into view without moving the caret.
-  textpos::CharacterIndex& Characters() const { return characters_; }
+  const textpos::CharacterIndex& Characters() const { return characters_; }
   // The blocks laid out so far, as kept.
   const LineLayoutCache& Layouts() const { return lines_.Cache(); }
   std::pair<Offset, Offset> WordAround(Offset at) const;
@@ -189,6 +202,8 @@ class TextArea : public QAbstractScrollArea {
 
   void ScrollBarAction(int action);
   qreal TextWidth() const;
+  // Tells the lines the font and the width they are laid out in, whenever either changes.
+  void TellFormat() { lines_.SetFormat(font(), TextWidth()); }
   qreal ViewHeight() const;
   // The caret stop nearest to `x` (in line coordinates) on a wrapped line.
   Offset HitInVisual(const Visual& v, qreal x) const;
@@ -220,14 +235,21 @@ class TextArea : public QAbstractScrollArea {
   // Deletes the selection, or else from the caret a step back or forward.
   void EraseBack(Step step);
   void EraseForward(Step step);
-  void Replace(Offset from, Offset count, std::string_view bytes, textbuf::EditKind kind);
   // The same with `size` bytes that `write` puts straight into the text's storage.
   void Replace(Offset from, Offset count, std::size_t size,
                const textbuf::PieceTable::Writer& write, textbuf::EditKind kind);
   void ReplaceSelection(std::string_view bytes, textbuf::EditKind kind);
-  // `removed` holds the bytes the change took out, while assistive technologies listen.
-  void Changed(const textbuf::Change& change, Offset caret,
-               const std::vector<textbuf::Piece>* removed);
+  // Runs a change of the document; what failed while the text area followed it is thrown
+  // here, once every listener has been told.
+  template <class Change>
+  void ChangeText(Change&& change) {
+    change();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+  // The document's notices (TextAreaNotices.cpp).
+  void Changing(bool newText) override;
+  void Edited(const textbuf::Notice& notice) noexcept override;
+  void Reset() noexcept override;
   void TellCaret();
   // The keys the text area acts on: one table (TextAreaKeys.cpp) that both read.
   struct KeyCommand;
@@ -273,14 +295,15 @@ class TextArea : public QAbstractScrollArea {
   static constexpr int kMargin = 4;
 
   const text::CodePage& page_;
-  // Every change of the text goes through the document, which tells the lines and the
-  // character index; the buffer is read only.
+  // Every change of the text goes through the document, which tells the lines, the
+  // character index and the text area itself, in that order; the buffer is read only.
   textbuf::TextDocument document_;
   const textbuf::TextBuffer& buffer_ = document_.Buffer();
   VisualLines lines_;
-  mutable textpos::CharacterIndex characters_;
+  textpos::CharacterIndex characters_;
   std::unique_ptr<AccessibilitySink> sink_ = std::make_unique<AccessibilitySink>();
   std::function<void(const std::exception&)> report_;
+  std::exception_ptr failure_;  // from following a change, until the change's caller ends
   bool toldSelection_ = false;  // a selection was there when the caret was last told
   bool wantReturns_ = true;
   bool wantTabs_ = false;

@@ -195,16 +195,8 @@ void TextArea::RemoveMoved(Offset from, Offset to, std::uint64_t revision) {
 
 void TextArea::MoveText(Offset from, Offset count, Offset to) {
   if (readOnly_) return;
-  const Offset low = std::min(from, to);
-  const Offset high = std::max(from + count, to);
-  std::vector<textbuf::Piece> removed;
-  const bool tell = sink_->Listening();
-  if (tell) removed = buffer_.PiecesOf(low, high - low);
-  if (HasSelection()) KeepLastSelection();
-  const textbuf::Change change = document_.Move(from, count, to);
-  if (!textbuf::TextDocument::IsChange(change)) return;
   // The caret goes after the moved text, as after any drop.
-  Changed(change, to < from ? to + count : to, tell ? &removed : nullptr);
+  ChangeText([&] { document_.Move(from, count, to); });
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {

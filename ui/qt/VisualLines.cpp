@@ -1,18 +1,17 @@
 #include "VisualLines.h"
 
-#include <QWidget>
 #include <algorithm>
 
 namespace ui::qt {
 
-VisualLines::VisualLines(const textbuf::TextBuffer& text, const text::CodePage& page,
-                         const QWidget& owner, std::function<qreal()> width)
-    : text_(text), page_(page), owner_(owner), width_(std::move(width)), cache_(text, page) {}
-
-LaidOutLine& VisualLines::Block(Offset start) const {
-  cache_.SetFormat(owner_.font(), wrap_, width_());
-  return cache_.Line(start);
+void VisualLines::SetFormat(const QFont& font, bool wrap, qreal width) {
+  font_ = font;
+  wrap_ = wrap;
+  width_ = width;
+  cache_.SetFormat(font, wrap, width);
 }
+
+const LaidOutLine& VisualLines::Block(Offset start) const { return cache_.Line(start); }
 
 VisualLines::Visual VisualLines::VisualOf(Offset at) const {
   const Offset start = textpos::BlockStartOf(text_, at, page_);
@@ -45,7 +44,8 @@ VisualLines::Visual VisualLines::Top() const {
   return {top_.line, std::clamp(top_.sub, 0, Block(top_.line).layout.lineCount() - 1)};
 }
 
-void VisualLines::Edited(const textbuf::Change& change) {
+void VisualLines::Edited(const textbuf::Notice& notice) {
+  const textbuf::Change& change = notice.change;
   // The top line stays on the text it showed: moved with it when after the edit, at the
   // edit when inside it, and on a block start, which a long line's cuts may have moved.
   if (top_.line >= change.at + change.removed + textpos::kLineBreakBytes) {

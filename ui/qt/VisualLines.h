@@ -1,12 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QTextLine>
-#include <functional>
 
 #include "LineLayoutCache.h"
 #include "textbuf/TextDocument.h"
-
-class QWidget;
 
 // The wrapped lines of a text as a view shows them: the laid-out blocks (kept in a cache and
 // made when first asked for, so asking does not change what the view shows), the view's top
@@ -26,17 +24,21 @@ class VisualLines : public textbuf::TextDocument::Listener {
     }
   };
 
-  // Blocks are laid out in `owner`'s font, `width()` pixels wide when wrapped.
-  VisualLines(const textbuf::TextBuffer& text, const text::CodePage& page, const QWidget& owner,
-              std::function<qreal()> width);
+  VisualLines(const textbuf::TextBuffer& text, const text::CodePage& page)
+      : text_(text), page_(page), cache_(text, page) {}
 
   bool Wrap() const { return wrap_; }
-  void SetWrap(bool wrap) { wrap_ = wrap; }
+  void SetWrap(bool wrap) { SetFormat(font_, wrap, width_); }
+  // Blocks are laid out in `font`, `width` pixels wide when wrapped: the view tells every
+  // change of either, and the blocks laid out before it go.
+  void SetFormat(const QFont& font, qreal width) { SetFormat(font, wrap_, width); }
 
   // The block that starts at `start`, or that holds `at`. A reference stays good until the
   // next question: a block may be laid out again then.
-  LaidOutLine& Block(Offset start) const;
-  LaidOutLine& BlockOf(Offset at) const { return Block(textpos::BlockStartOf(text_, at, page_)); }
+  const LaidOutLine& Block(Offset start) const;
+  const LaidOutLine& BlockOf(Offset at) const {
+    return Block(textpos::BlockStartOf(text_, at, page_));
+  }
   const LineLayoutCache& Cache() const { return cache_; }
   LineLayoutCache& Cache() { return cache_; }
 
@@ -77,15 +79,17 @@ class VisualLines : public textbuf::TextDocument::Listener {
     }
   }
 
-  void Edited(const textbuf::Change& change) override;
+  void Edited(const textbuf::Notice& notice) override;
   void Reset() noexcept override;
 
  private:
   const textbuf::TextBuffer& text_;
   const text::CodePage& page_;
-  const QWidget& owner_;
-  std::function<qreal()> width_;
+  void SetFormat(const QFont& font, bool wrap, qreal width);
+
+  QFont font_;
   bool wrap_ = true;
+  qreal width_ = 100;
   // Filled by questions, which do not change what is shown.
   mutable LineLayoutCache cache_;
   Visual top_;

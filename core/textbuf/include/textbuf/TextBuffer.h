@@ -79,6 +79,9 @@ class TextBuffer {
   // take out can be read first.
   Change NextUndo() const;
   Change NextRedo() const;
+  // The bytes that the last change took out (its undo step holds them), as pieces that stay
+  // readable until the next Assign; empty after one that took nothing out.
+  const std::vector<Piece>& LastRemoved() const { return lastRemoved_; }
   // How many steps can be undone: one more after an edit that did not join the last step.
   std::size_t UndoSteps() const { return done_; }
 
@@ -104,6 +107,7 @@ class TextBuffer {
   PieceTable table_;
   std::vector<Step> steps_;
   std::size_t done_ = 0;  // steps_[0, done_) are done; the rest can be redone
+  std::vector<Piece> lastRemoved_;
   bool joinable_ = false;
 };
 

@@ -12,13 +12,28 @@
 // beside the text (laid-out lines, character counts, a view's top line) cannot miss one.
 namespace textbuf {
 
+// One change as told: where it was, what it took out and where its new text ends.
+struct Notice {
+  Change change;
+  // The bytes taken out, as the undo step holds them: readable until the next new text.
+  const std::vector<Piece>& removed;
+  // The end of what the change put in as the user sees it (after a move, the moved text's
+  // end), where a caret goes.
+  Offset end = 0;
+};
+
 class TextDocument {
  public:
+  // Each change reaches every listener in the order they were added: first Changing, with
+  // the old text still there, then Edited (or Reset for a new whole text).
   class Listener {
    public:
+    // Before a change, the old text still readable (`newText` for a new whole text); may
+    // throw, and the change is then not made.
+    virtual void Changing(bool newText) { (void)newText; }
     // After the bytes changed; may throw (memory running short), after which the listener
     // is told to Reset.
-    virtual void Edited(const Change& change) = 0;
+    virtual void Edited(const Notice& notice) = 0;
     // After a new whole text, or when keeping in step failed: forget what was derived.
     virtual void Reset() noexcept = 0;
 
@@ -49,7 +64,8 @@ class TextDocument {
   static bool IsChange(const Change& change) { return change.removed != 0 || change.inserted != 0; }
 
  private:
-  Change Tell(const Change& change) noexcept;
+  void Changing(bool newText);
+  Change Tell(const Change& change, Offset end) noexcept;
 
   TextBuffer buffer_;
   std::vector<Listener*> listeners_;

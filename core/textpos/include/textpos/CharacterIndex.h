@@ -25,14 +25,16 @@ class CharacterIndex : public textbuf::TextDocument::Listener {
 
   // Forgets the counts; they are made again when next needed.
   void Reset() noexcept override { chunks_.clear(), built_ = false; }
-  // Keeps the counts right after `change`, once they are made.
-  void Edited(const textbuf::Change& change) override;
+  // Keeps the counts right after a change, once they are made.
+  void Edited(const textbuf::Notice& notice) override { Edited(notice.change); }
+  void Edited(const textbuf::Change& change);
 
-  Offset Count();
+  // Questions count the text when first asked: what they fill is the index's own.
+  Offset Count() const;
   // Characters before byte `at` (a character start).
-  Offset CharacterOf(Offset at);
+  Offset CharacterOf(Offset at) const;
   // The byte where character `character` starts; the text's size past the end.
-  Offset ByteOf(Offset character);
+  Offset ByteOf(Offset character) const;
 
   // The size of the parts that are counted on their own.
 #ifndef TARNWICK_SMALL_PARTS
@@ -48,19 +50,20 @@ class CharacterIndex : public textbuf::TextDocument::Listener {
     Offset characters = 0;
   };
 
-  void Build();
+  void Build() const;
   // Counts [from, to) into chunks appended to `out`.
   void Count(Offset from, Offset to, std::vector<Chunk>& out) const;
-  void Sum();
+  void Sum() const;
   // The chunk that holds byte `at`, and where it starts.
   std::size_t ChunkOfByte(Offset at) const;
 
   const textbuf::TextBuffer& text_;
   const text::CharacterRule rule_;
-  bool built_ = false;
-  std::vector<Chunk> chunks_;
-  std::vector<Offset> byteStarts_;       // where each chunk starts in the text
-  std::vector<Offset> characterStarts_;  // characters before each chunk
+  // Made by the first question.
+  mutable bool built_ = false;
+  mutable std::vector<Chunk> chunks_;
+  mutable std::vector<Offset> byteStarts_;       // where each chunk starts in the text
+  mutable std::vector<Offset> characterStarts_;  // characters before each chunk
 };
 
 }  // namespace textpos
