@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
+#include "AccessibilitySink.h"
 #include "InputText.h"
-#include "TextArea.h"
 #include "text/CharacterRule.h"
 #include "textpos/CharacterIndex.h"
 #include "textpos/TextLines.h"

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "AccessibilitySink.h"
 #include "VisualLines.h"
 #include "sys/Memory.h"
 #include "text/CodePage.h"
@@ -25,14 +26,6 @@ class QPainter;
 class QTimer;
 
 namespace ui::qt {
-
-// Where the text area's accessibility events go: to the platform's bridge, while one listens.
-class AccessibilitySink {
- public:
-  virtual ~AccessibilitySink() = default;
-  virtual bool Listening() const { return QAccessible::isActive(); }
-  virtual void Send(QAccessibleEvent& event) { QAccessible::updateAccessibility(&event); }
-};
 
 // A multi-line text area over a byte buffer. Only the lines on screen are ever laid out: the
 // view is anchored at a line's start offset and one of its wrapped lines, so no height of
