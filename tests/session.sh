@@ -83,15 +83,22 @@ wait_for_window() {
   return 1
 }
 
+# Prints the id of a visible window of $app other than the main one, if there is one now.
+visible_dialog() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    [ "$id" != "$window" ] && [ "$(xdotool getwindowname "$id" 2>/dev/null)" != Tarnwick ] &&
+      echo "$id" && return 0
+  done
+  return 1
+}
+
 # Prints the id of a visible window of the program $app other than its main window $window:
 # a dialog. Gives up when the program has ended or after 40 seconds.
 wait_for_dialog() {
-  local id limit=$((SECONDS + 40))
+  local limit=$((SECONDS + 40))
   while [ "$SECONDS" -lt "$limit" ]; do
-    for id in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-      [ "$id" != "$window" ] && [ "$(xdotool getwindowname "$id" 2>/dev/null)" != Tarnwick ] &&
-        echo "$id" && return 0
-    done
+    visible_dialog && return 0
     app_ended && return 1
     sleep 0.05
   done

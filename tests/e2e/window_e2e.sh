@@ -79,8 +79,16 @@ sleep 0.5
 
 # "Save As", clicked with the mouse: the save dialog offers ZAdov, replaced here by a name
 # without extension, which gets .cfg.
-xdotool mousemove --window "$window" 72 400 click 1
-dialog=$(wait_for_dialog) || fail "no save dialog appeared"
+# "Save As" is enabled once the loaded text is in the editor, which under the sanitizers may
+# come after the open dialog has gone: a click on it while still disabled does nothing, and
+# it is clicked again.
+dialog=""
+for try in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove --window "$window" 72 400 click 1
+  dialog=$(wait_until 5 visible_dialog) && break
+  app_ended && break
+done
+[ -n "$dialog" ] || fail "no save dialog appeared"
 sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 20 out
