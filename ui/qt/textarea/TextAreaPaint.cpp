@@ -53,9 +53,11 @@ void DrawMarkBox(QPainter& painter, const QRectF& slot, const QRectF& ink, const
 void TextArea::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   const QPalette& colours = palette();
+  constexpr int kMargin = View::kMargin;
   painter.setClipRect(QRect(0, kMargin, viewport()->width(), viewport()->height() - kMargin));
-  const Offset selFrom = std::min(caret_, anchor_);
-  const Offset selTo = std::max(caret_, anchor_);
+  const Offset selFrom = selection_.From();
+  const Offset selTo = selection_.To();
+  const Offset caret = selection_.Caret();
   QTextCharFormat selected;
   selected.setBackground(colours.brush(QPalette::Highlight));
   selected.setForeground(colours.brush(QPalette::HighlightedText));
@@ -109,27 +111,23 @@ void TextArea::paintEvent(QPaintEvent*) {
                          std::abs(d2 - d1), digitInk->height()),
                   colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
     }
-    if (drawCaret && caret_ >= line.start && caret_ <= line.end && CaretInLayout(line) >= 0) {
+    if (drawCaret && caret >= line.start && caret <= line.end &&
+        composition_.CaretInLayout(line) >= 0) {
       painter.setPen(colours.color(QPalette::Text));
-      line.layout.drawCursor(&painter, origin, CaretInLayout(line), caretWidth);
+      line.layout.drawCursor(&painter, origin, composition_.CaretInLayout(line), caretWidth);
     }
   };
-  const Visual top = lines_.Top();
+  const VisualLines::Visual top = lines_.Top();
   const qreal bottom = viewport()->height();
-  lines_.Down(top, [&](const Visual& v, qreal y, qreal) {
+  lines_.Down(top, [&](const VisualLines::Visual& v, qreal y, qreal) {
     if (kMargin + y >= bottom) return false;
     if (v.sub == 0 || v == top) {
       const LaidOutLine& line = lines_.Block(v.line);
-      paintBlock(line, QPointF(kMargin - xOffset_, kMargin + y - line.layout.lineAt(v.sub).y()));
+      paintBlock(line,
+                 QPointF(kMargin - view_.XOffset(), kMargin + y - line.layout.lineAt(v.sub).y()));
     }
     return true;
   });
-}
-
-int TextArea::CaretInLayout(const LaidOutLine& line) const {
-  const int index = line.text.IndexOfByte(static_cast<int>(caret_ - line.start));
-  if (line.preeditAt != index || preedit_.isEmpty()) return line.ToLayout(index, false);
-  return preeditCursor_ < 0 ? -1 : index + std::min<int>(preeditCursor_, preedit_.size());
 }
 
 }  // namespace ui::qt

@@ -35,7 +35,7 @@ QMenu* TextArea::CreateContextMenu() {
   add("&Paste", QKeySequence::Paste, editable && clipboardHasText, &TextArea::Paste);
   add("Delete", QKeySequence::UnknownKey, editable && HasSelection(), &TextArea::DeleteSelection);
   menu->addSeparator();
-  const bool allSelected = std::min(caret_, anchor_) == 0 && std::max(caret_, anchor_) == Size();
+  const bool allSelected = selection_.From() == 0 && selection_.To() == Size();
   add("Select All", QKeySequence::SelectAll, !IsEmpty() && !allSelected, &TextArea::SelectAll);
   return menu;
 }

@@ -1,14 +1,14 @@
-// Positions in the text area: caret stops, characters, words and wrapped lines around a
-// position, and the position under a point.
+// Positions in the laid-out text: caret stops, characters, words and wrapped lines around a
+// position, and the caret stop under an x.
 #include <algorithm>
 #include <cmath>
 
-#include "TextArea.h"
+#include "Positions.h"
 #include "textpos/TextLines.h"
 
 namespace ui::qt {
 
-Offset TextArea::HitInVisual(const Visual& v, qreal x) const {
+Offset Positions::HitInVisual(const Visual& v, qreal x) const {
   const LaidOutLine& line = lines_.Block(v.line);
   const QTextLine sub = line.layout.lineAt(v.sub);
   const int index = line.FromLayout(sub.xToCursor(x, QTextLine::CursorBetweenCharacters));
@@ -30,33 +30,21 @@ Offset TextArea::HitInVisual(const Visual& v, qreal x) const {
   return line.start + byte;
 }
 
-Offset TextArea::HitTest(QPointF point) const {
-  // The wrapped line under the point; the last one on screen below them all.
-  Visual hit = lines_.Top();
-  const qreal bottom = viewport()->height();
-  lines_.Down(hit, [&](const Visual& v, qreal y, qreal height) {
-    hit = v;
-    const qreal below = kMargin + y + height;
-    return point.y() >= below && below <= bottom;
-  });
-  return HitInVisual(hit, point.x() - kMargin + xOffset_);
-}
-
-qreal TextArea::XOf(Offset at) const {
+qreal Positions::XOf(Offset at) const {
   const Visual v = lines_.VisualOf(at);
   const LaidOutLine& line = lines_.Block(v.line);
   return line.layout.lineAt(v.sub).cursorToX(
       line.ToLayout(line.text.IndexOfByte(static_cast<int>(at - v.line)), false));
 }
 
-Offset TextArea::Forward(Offset at, Step step) const {
+Offset Positions::Forward(Offset at, Step step) const {
   const LaidOutLine& line = lines_.BlockOf(at);
   const auto byte = static_cast<int>(at - line.start);
   if (byte < line.text.ByteCount()) return line.start + (line.text.*step)(byte);
   return line.Next();
 }
 
-Offset TextArea::Back(Offset at, Step step) const {
+Offset Positions::Back(Offset at, Step step) const {
   // At a cut in a long line, the step is taken in the block before it.
   const LaidOutLine* line = &lines_.BlockOf(at);
   if (at == line->start && at > 0 && !line->startsLine) line = &lines_.BlockOf(at - 1);
@@ -65,21 +53,21 @@ Offset TextArea::Back(Offset at, Step step) const {
   return std::max<Offset>(0, line->start - textpos::kLineBreakBytes);
 }
 
-Offset TextArea::StopAtOrBefore(Offset at) const {
-  at = std::clamp<Offset>(at, 0, Size());
+Offset Positions::StopAtOrBefore(Offset at) const {
+  at = std::clamp<Offset>(at, 0, text_.Size());
   const LaidOutLine& line = lines_.BlockOf(at);
   // Inside a CR LF is the end of its line.
   const auto byte = static_cast<int>(std::min(at - line.start, line.end - line.start));
   return line.start + line.text.StopAtOrBefore(byte);
 }
 
-Offset TextArea::VisualLineStart(Offset at) const {
+Offset Positions::VisualLineStart(Offset at) const {
   const Visual v = lines_.VisualOf(at);
   const LaidOutLine& line = lines_.Block(v.line);
   return line.start + line.text.StopAtOrBefore(line.FirstByteOf(v.sub));
 }
 
-Offset TextArea::VisualLineEnd(Offset at) const {
+Offset Positions::VisualLineEnd(Offset at) const {
   const Visual v = lines_.VisualOf(at);
   const LaidOutLine& line = lines_.Block(v.line);
   if (v.sub + 1 >= line.layout.lineCount() && (line.hasBreak || line.last)) return line.end;
@@ -88,19 +76,7 @@ Offset TextArea::VisualLineEnd(Offset at) const {
   return line.start + line.text.PrevStop(line.text.StopAtOrBefore(byte));
 }
 
-Offset TextArea::Vertical(Offset at, int lines) {
-  if (goalX_ < 0) goalX_ = XOf(at);
-  Visual v = lines_.VisualOf(at);
-  for (; lines > 0; --lines) {
-    if (!lines_.Next(v)) return Size();
-  }
-  for (; lines < 0; ++lines) {
-    if (!lines_.Prev(v)) return 0;
-  }
-  return HitInVisual(v, goalX_);
-}
-
-std::pair<Offset, Offset> TextArea::WordAround(Offset at) const {
+std::pair<Offset, Offset> Positions::WordAround(Offset at) const {
   const LaidOutLine& line = lines_.BlockOf(at);
   const Offset start = line.start;
   const auto [first, second] =
@@ -108,14 +84,12 @@ std::pair<Offset, Offset> TextArea::WordAround(Offset at) const {
   return {start + first, start + second};
 }
 
-std::pair<Offset, Offset> TextArea::ShownLineAround(Offset at) const {
-  const Visual v = lines_.VisualOf(std::clamp<Offset>(at, 0, Size()));
+std::pair<Offset, Offset> Positions::ShownLineAround(Offset at) const {
+  const Visual v = lines_.VisualOf(std::clamp<Offset>(at, 0, text_.Size()));
   const LaidOutLine& line = lines_.Block(v.line);
   const Offset next =
       v.sub + 1 < line.layout.lineCount() ? line.start + line.FirstByteOf(v.sub + 1) : line.Next();
   return {line.start + line.FirstByteOf(v.sub), next};
 }
-
-Offset TextArea::ByteAt(QPoint point) const { return HitTest(point); }
 
 }  // namespace ui::qt

@@ -48,25 +48,6 @@ QVariant ClipboardText::retrieveData(const QString& mime, QMetaType type) const 
   return data;
 }
 
-std::string TextArea::SelectedBytes() const {
-  const Offset from = std::min(caret_, anchor_);
-  return buffer_.Read(from, std::max(caret_, anchor_) - from);
-}
-
-std::string TextArea::PrimaryBytes() const {
-  if (HasSelection()) return SelectedBytes();
-  if (!lastSelection_.empty()) return buffer_.Read(lastSelection_);
-  return lastSelectionBytes_;
-}
-
-void TextArea::KeepLastSelection() {
-  // Held as pieces of the text, which edits leave alone: no bytes are copied.
-  if (!QApplication::clipboard()->supportsSelection()) return;
-  const Offset from = std::min(caret_, anchor_);
-  lastSelection_ = buffer_.PiecesOf(from, std::max(caret_, anchor_) - from);
-  lastSelectionBytes_.clear();
-}
-
 void TextArea::Copy() const {
   if (!HasSelection()) return;
   QApplication::clipboard()->setMimeData(new ClipboardText(this, SelectedBytes(), false),
@@ -86,7 +67,7 @@ void TextArea::Paste() {
 
 namespace {
 
-std::string_view View(const QByteArray& bytes) {
+std::string_view BytesOf(const QByteArray& bytes) {
   return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
@@ -115,18 +96,18 @@ void TextArea::InsertFrom(const QMimeData* data) {
     const QByteArray bytes = data->data(kBytesFormat);
     // Offered but not read: the toolkit found no memory for it, or the owner did not answer.
     if (bytes.isEmpty()) throw std::bad_alloc();
-    return ReplaceSelection(View(bytes), textbuf::EditKind::kOther);
+    return ReplaceSelection(BytesOf(bytes), textbuf::EditKind::kOther);
   }
   if (!data->hasText()) return;
   bool nulEnded = false;
   const QByteArray utf8 = Utf8Of(*data, nulEnded);
   if (utf8.isEmpty()) throw std::bad_alloc();
   // Left out by a view, not cut: cutting would copy a text that the toolkit still shares.
-  std::string_view input = View(utf8);
+  std::string_view input = BytesOf(utf8);
   if (nulEnded && input.back() == '\0') input.remove_suffix(1);
-  const Offset from = std::min(caret_, anchor_);
+  const Offset from = selection_.From();
   Replace(
-      from, std::max(caret_, anchor_) - from, bridge::InputSizeFromUtf8(input, page_),
+      from, selection_.To() - from, bridge::InputSizeFromUtf8(input, page_),
       [&](char* out) { bridge::InputFromUtf8(input, page_, out); }, textbuf::EditKind::kOther);
 }
 
@@ -134,8 +115,7 @@ void TextArea::SelectionChanged() {
   viewport()->update();
   QClipboard* clipboard = QApplication::clipboard();
   if (!HasSelection()) return;
-  lastSelection_.clear();
-  lastSelectionBytes_.clear();
+  selection_.ForgetLast();
   if (clipboard->supportsSelection())
     clipboard->setMimeData(new ClipboardText(this, {}, true), QClipboard::Selection);
 }

@@ -96,13 +96,21 @@ struct TextArea::KeyCommand {
   static const KeyCommand* Find(const TextArea& area, const QKeyEvent& event, bool& extend);
   static const KeyCommand kTable[];
 
-  static Offset SelectionStart(const TextArea& area) { return std::min(area.caret_, area.anchor_); }
-  static Offset SelectionEnd(const TextArea& area) { return std::max(area.caret_, area.anchor_); }
+  static Offset SelectionStart(const TextArea& area) { return area.selection_.From(); }
+  static Offset SelectionEnd(const TextArea& area) { return area.selection_.To(); }
+  static const Positions& At(const TextArea& area) { return area.positions_; }
+  // Up and Down, at the x that the caret aims at.
+  static Offset Lines(TextArea& area, int lines) {
+    qreal goal = area.selection_.GoalX();
+    const Offset target = area.view_.Vertical(area.Caret(), lines, goal);
+    area.selection_.SetGoalX(goal);
+    return target;
+  }
   // The page keys scroll the view by the page as well.
   static Offset Page(TextArea& area, int pages) {
-    const int lines = area.LinesOnScreen() * pages;
-    const Offset target = area.Vertical(area.caret_, lines);
-    area.ScrollBy(lines);
+    const int lines = area.view_.LinesOnScreen() * pages;
+    const Offset target = Lines(area, lines);
+    area.view_.ScrollBy(lines);
     return target;
   }
 };
@@ -116,26 +124,26 @@ const TextArea::KeyCommand TextArea::KeyCommand::kTable[] = {
      .extending = QKS::SelectNextChar,
      .to =
          [](TextArea& a, bool extend) {
-           return !extend && a.HasSelection() ? SelectionEnd(a) : a.NextStop(a.caret_);
+           return !extend && a.HasSelection() ? SelectionEnd(a) : At(a).NextStop(a.Caret());
          }},
     {.key = QKS::MoveToPreviousChar,
      .extending = QKS::SelectPreviousChar,
      .to =
          [](TextArea& a, bool extend) {
-           return !extend && a.HasSelection() ? SelectionStart(a) : a.PrevStop(a.caret_);
+           return !extend && a.HasSelection() ? SelectionStart(a) : At(a).PrevStop(a.Caret());
          }},
     {.key = QKS::MoveToNextWord,
      .extending = QKS::SelectNextWord,
-     .to = [](TextArea& a, bool) { return a.NextWord(a.caret_); }},
+     .to = [](TextArea& a, bool) { return At(a).NextWord(a.Caret()); }},
     {.key = QKS::MoveToPreviousWord,
      .extending = QKS::SelectPreviousWord,
-     .to = [](TextArea& a, bool) { return a.PrevWord(a.caret_); }},
+     .to = [](TextArea& a, bool) { return At(a).PrevWord(a.Caret()); }},
     {.key = QKS::MoveToStartOfLine,
      .extending = QKS::SelectStartOfLine,
-     .to = [](TextArea& a, bool) { return a.VisualLineStart(a.caret_); }},
+     .to = [](TextArea& a, bool) { return At(a).VisualLineStart(a.Caret()); }},
     {.key = QKS::MoveToEndOfLine,
      .extending = QKS::SelectEndOfLine,
-     .to = [](TextArea& a, bool) { return a.VisualLineEnd(a.caret_); }},
+     .to = [](TextArea& a, bool) { return At(a).VisualLineEnd(a.Caret()); }},
     {.key = QKS::MoveToStartOfDocument,
      .extending = QKS::SelectStartOfDocument,
      .to = [](TextArea&, bool) { return Offset(0); }},
@@ -144,11 +152,11 @@ const TextArea::KeyCommand TextArea::KeyCommand::kTable[] = {
      .to = [](TextArea& a, bool) { return a.Size(); }},
     {.key = QKS::MoveToNextLine,
      .extending = QKS::SelectNextLine,
-     .to = [](TextArea& a, bool) { return a.Vertical(a.caret_, 1); },
+     .to = [](TextArea& a, bool) { return Lines(a, 1); },
      .keepsGoal = true},
     {.key = QKS::MoveToPreviousLine,
      .extending = QKS::SelectPreviousLine,
-     .to = [](TextArea& a, bool) { return a.Vertical(a.caret_, -1); },
+     .to = [](TextArea& a, bool) { return Lines(a, -1); },
      .keepsGoal = true},
     {.key = QKS::MoveToNextPage,
      .extending = QKS::SelectNextPage,
@@ -231,9 +239,9 @@ bool TextArea::HandleKey(QKeyEvent* event) {
     return true;
   }
   const Offset target = command->to(*this, extend);
-  const qreal newGoal = goalX_;
+  const qreal newGoal = selection_.GoalX();
   MoveCaret(target, extend);
-  goalX_ = command->keepsGoal ? newGoal : -1;
+  selection_.SetGoalX(command->keepsGoal ? newGoal : -1);
   return true;
 }
 
