@@ -250,28 +250,31 @@ class TextAreaTest : public TextAreaFixture {
         {"foo bar", 6, 6, kNone, {Key(Qt::Key_Left, kCtrl)}, "foo bar", 4, 4, 0});
     row("ctrl+shift+left selects a word",
         {"foo bar", 7, 7, kNone, {Key(Qt::Key_Left, kCtrl | kShift)}, "foo bar", 7, 4, 0});
-    row("home and end of the line", {"abc\r\ndef",
-                                     6,
-                                     6,
-                                     kNone,
-                                     {Key(Qt::Key_Home), Key(Qt::Key_End, kShift)},
-                                     "abc\r\ndef",
-                                     5,
-                                     8,
-                                     0});
+    row("home goes to the line's start",
+        {"abc\r\ndef", 6, 6, kNone, {Key(Qt::Key_Home)}, "abc\r\ndef", 5, 5, 0});
+    row("home, then shift+end selects the line", {"abc\r\ndef",
+                                                  6,
+                                                  6,
+                                                  kNone,
+                                                  {Key(Qt::Key_Home), Key(Qt::Key_End, kShift)},
+                                                  "abc\r\ndef",
+                                                  5,
+                                                  8,
+                                                  0});
     row("end of the line",
         {"abc\r\ndef\r\n", 6, 6, kNone, {Key(Qt::Key_End)}, "abc\r\ndef\r\n", 8, 8, 0});
     row("shift+end selects to the line's end",
         {"abc\r\ndef", 1, 1, kNone, {Key(Qt::Key_End, kShift)}, "abc\r\ndef", 1, 3, 0});
-    row("ctrl+end and ctrl+home", {"abc\r\ndef",
-                                   1,
-                                   1,
-                                   kNone,
-                                   {Key(Qt::Key_End, kCtrl), Key(Qt::Key_Home, kCtrl | kShift)},
-                                   "abc\r\ndef",
-                                   8,
-                                   0,
-                                   0});
+    row("ctrl+end, then ctrl+shift+home selects back to the start",
+        {"abc\r\ndef",
+         1,
+         1,
+         kNone,
+         {Key(Qt::Key_End, kCtrl), Key(Qt::Key_Home, kCtrl | kShift)},
+         "abc\r\ndef",
+         8,
+         0,
+         0});
     row("ctrl+home",
         {"abc\r\ndef", 7, 7, kNone, {Key(Qt::Key_Home, kCtrl)}, "abc\r\ndef", 0, 0, 0});
     row("ctrl+shift+end selects to the end",
