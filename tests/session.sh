@@ -9,7 +9,8 @@
 # - isolate_session, a private runtime folder and no platform choice inherited from outside;
 # - start_x_session [bare], a virtual X server on a free display with a small window manager
 #   (bare: none, and a server kept up between clients), logged in $work; it exports DISPLAY
-#   and sets x_server to the server's pid.
+#   and sets x_server to the server's pid;
+# - save_as NAME, a save through the program's "Save As" and its dialog.
 work=$(mktemp -d)
 pids=()
 on_exit=()
@@ -103,6 +104,28 @@ wait_for_dialog() {
     sleep 0.05
   done
   return 1
+}
+
+# Saves through "Save As" of the program $app in its main window $window: clicks the button
+# until the save dialog shows (a click while the button is still disabled, before a loaded
+# text has reached the editor, does nothing), types the name $1 over the one offered and
+# confirms with Return. Sets save_dialog to the dialog's id; fails when no dialog shows or
+# the program ends as it opens.
+save_as() {
+  local _
+  save_dialog=""
+  for _ in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$window" 72 400 click 1
+    save_dialog=$(wait_until 5 visible_dialog) && break
+    app_ended && break
+  done
+  [ -n "$save_dialog" ] || fail "no save dialog appeared for $1"
+  sleep 0.5
+  ! app_ended || fail "the program ended when the save dialog opened"
+  xdotool windowfocus --sync "$save_dialog" 2>/dev/null || true
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key Return
 }
 
 # Waits up to $2 seconds for process $1 to end. Runs in the caller's shell, not a subshell,

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../SampleTexts.h"
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
 
@@ -91,17 +92,6 @@ inline Failure OpenFailure(const fs::path& path, int code) {
 inline Failure CreateFailure(const fs::path& path, int code) {
   return {"Impossible de créer le fichier \"" + path.string() + "\". " + std::strerror(code),
           sys::DWORD(code)};
-}
-
-// Every byte value, line breaks and NUL included, as CR LF text.
-inline std::string EveryByte() {
-  std::string bytes;
-  for (int b = 0; b < 256; ++b) {
-    if (b == '\r' || b == '\n') continue;
-    bytes.push_back(static_cast<char>(b));
-    if (b % 16 == 0) bytes += "\r\n";
-  }
-  return bytes;
 }
 
 // A file system whose calls can be made to fail or to do less than asked, and that tells

@@ -261,10 +261,7 @@ TEST_F(ConfigFileTest, AReadFailureInAFileOfSizeZeroIsReportedWithItsReason) {
 TEST_F(ConfigFileTest, MemoryRunningShortAnywhereInALoadIsTheCapacityMessage) {
   std::string lines;
   while (lines.size() < 2 * allocfault::kLarge) lines += "key = value\n";
-  std::string expected = lines;
-  for (std::size_t at = expected.find('\n'); at != std::string::npos;
-       at = expected.find('\n', at + 2))
-    expected.insert(at, 1, '\r');
+  const std::string expected = WithCrLf(lines);
   Write(dir_ / "a.cfg", lines);
 
   FaultyFileSystem sized;

@@ -29,17 +29,11 @@ prepare_saved() {
   xdotool mousemove --window "$window" 320 83 click 1
   sleep 0.2
   xdotool type --delay 20 "k = v"
-  xdotool mousemove --window "$window" 72 400 click 1
-  local dialog
-  dialog=$(wait_for_dialog) || fail "no save dialog appeared"
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 20 saved
-  xdotool key Return
+  save_as saved
   wait_until 30 test -e "$files/saved.cfg" || true
   [ "$(od -An -c "$files/saved.cfg")" = "$(printf 'k = v' | od -An -c)" ] ||
     fail "saved bytes: $(od -An -c "$files/saved.cfg" 2>&1)"
-  dialog_gone() { ! xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -qx "$dialog"; }
+  dialog_gone() { ! xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -qx "$save_dialog"; }
   wait_until 30 dialog_gone || true
   sleep 0.5
 }

@@ -114,14 +114,8 @@ done
 wait_until 60 quiet || fail "the program stayed busy after the pastes"
 
 # "Save As", clicked: the real save dialog, a name typed, Return.
-xdotool mousemove --window "$window" 72 400 click 1
-dialog=$(wait_for_other_window) || fail "no save dialog appeared"
-sleep 0.5
-alive "when the save dialog opened"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool key ctrl+a
-xdotool type --delay 20 saved
-xdotool key Return
+save_as saved
+alive "when the save dialog was answered"
 wait_until 60 test -e "$files/saved.cfg" || fail "nothing was saved"
 wait_until 30 bash -c "[ \$(stat -c %s '$files/saved.cfg') -ge $((text_mib << 20)) ]" || true
 sleep 0.5

@@ -78,21 +78,9 @@ xdotool key Return
 sleep 0.5
 
 # "Save As", clicked with the mouse: the save dialog offers ZAdov, replaced here by a name
-# without extension, which gets .cfg.
-# "Save As" is enabled once the loaded text is in the editor, which under the sanitizers may
-# come after the open dialog has gone: a click on it while still disabled does nothing, and
-# it is clicked again.
-dialog=""
-for try in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove --window "$window" 72 400 click 1
-  dialog=$(wait_until 5 visible_dialog) && break
-  app_ended && break
-done
-[ -n "$dialog" ] || fail "no save dialog appeared"
-sleep 0.5
-xdotool key ctrl+a
-xdotool type --delay 20 out
-xdotool key Return
+# without extension, which gets .cfg. "Save As" is enabled once the loaded text is in the
+# editor, which under the sanitizers may come after the open dialog has gone.
+save_as out
 wait_until 30 test -e "$files/out.cfg" || true
 [ "$(od -An -c "$files/out.cfg")" = "$(printf 'a = 1\r\nb = 2\r\nc = 3\r\n' | od -An -c)" ] ||
   fail "saved bytes: $(od -An -c "$files/out.cfg" 2>&1)"
@@ -112,12 +100,7 @@ echo "ok - typed into the text area"
 # Saves through "Save As" under a new name and compares the file's bytes with $2 (its
 # backslash escapes read as printf reads them).
 save_and_compare() {
-  xdotool mousemove --window "$window" 72 400 click 1
-  wait_for_dialog >/dev/null || fail "no save dialog appeared for $1"
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$1"
-  xdotool key Return
+  save_as "$1"
   wait_until 30 test -e "$files/$1.cfg" || true
   sleep 0.2
   [ "$(od -An -c "$files/$1.cfg")" = "$(printf '%b' "$2" | od -An -c)" ] ||

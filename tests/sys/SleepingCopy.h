@@ -10,13 +10,15 @@
 #include <system_error>
 
 // A copy of /bin/sleep under a chosen file name, started as a chosen user, that runs while
-// this object lives. Only root can start it as another user.
+// this object lives. Only root can start it as another user. Its first argument, the name it
+// gives itself, is its file name unless another is chosen.
 class SleepingCopy {
  public:
   // The user "nobody", whom root can become.
   static constexpr uid_t kNobody = 65534;
 
-  SleepingCopy(const std::string& name, uid_t uid) {
+  SleepingCopy(const std::string& name, uid_t uid, const std::string& argument0 = {}) {
+    const std::string calledAs = argument0.empty() ? name : argument0;
     char pattern[] = "/tmp/tarnwick-copy-XXXXXX";
     folder_ = mkdtemp(pattern);
     // Open to the other user, who runs the copy.
@@ -27,7 +29,7 @@ class SleepingCopy {
     id_ = fork();
     if (id_ == 0) {
       if (uid != getuid() && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
-      execl(copy.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
+      execl(copy.c_str(), calledAs.c_str(), "30", static_cast<char*>(nullptr));
       _exit(127);
     }
     // The child runs the copy once its exe link leads there.

@@ -1,8 +1,6 @@
 #include "sys/Toolhelp.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,29 +106,11 @@ TEST(ProcessSnapshot, FindsThisProcessExactlyOnce) {
 
 // A copy of a small program, started under a name chosen here, shows under that name.
 TEST(ProcessSnapshot, FindsAProgramByTheNameOfItsFile) {
-  char pattern[] = "/tmp/tarnwick-copy-XXXXXX";
-  const std::filesystem::path folder = mkdtemp(pattern);
-  const std::filesystem::path copy = folder / "Chosen name.bin";
-  std::filesystem::copy_file("/bin/sleep", copy);
-  const pid_t child = fork();
-  if (child == 0) {
-    execl(copy.c_str(), "something else", "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(child, 0);
-  // The child runs its own program once its exe link leads to the copy.
-  for (int i = 0; i < 200; ++i) {
-    std::error_code error;
-    if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == copy)
-      break;
-    usleep(10000);
-  }
+  const SleepingCopy copy("Chosen name.bin", getuid(), "something else");
+  ASSERT_TRUE(copy.Started());
   const Entries entries = Walk();
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  std::filesystem::remove_all(folder);
   EXPECT_NE(std::find(entries.begin(), entries.end(),
-                      std::make_pair(sys::DWORD(child), std::string("Chosen name.bin"))),
+                      std::make_pair(sys::DWORD(copy.Id()), std::string("Chosen name.bin"))),
             entries.end());
 }
 

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "../AllocationFaults.h"
+#include "../SampleTexts.h"
 #include "DialogDriver.h"
 #include "FormFixture.h"
 #include "TestMain.h"
@@ -169,10 +170,10 @@ class FileCommandsTest : public QObject {
 
   // Its size reads 0, yet it holds a text: the system makes it as it is read.
   void aProcFileLoadsItsText() {
-    std::string expected = Contents("/proc/version");
-    QVERIFY(!expected.empty());
-    QVERIFY(expected.back() == '\n' && expected.find('\n') == expected.size() - 1);
-    expected.insert(expected.size() - 1, 1, '\r');
+    const std::string version = Contents("/proc/version");
+    QVERIFY(!version.empty());
+    QVERIFY(version.back() == '\n' && version.find('\n') == version.size() - 1);
+    const std::string expected = WithCrLf(version);
     Load("/proc/version");
     QCOMPARE(form->Memo1->Text(), expected);
     QCOMPARE(form->Edit1->Text(), std::string("/proc/version"));
@@ -400,10 +401,7 @@ class FileCommandsTest : public QObject {
   void memoryRunningShortAnywhereInALoadChangesNothing() {
     std::string lines;
     while (lines.size() < 2 * allocfault::kLarge) lines += "key = value\n";
-    std::string expected = lines;
-    for (std::size_t at = expected.find('\n'); at != std::string::npos;
-         at = expected.find('\n', at + 2))
-      expected.insert(at, 1, '\r');
+    const std::string expected = WithCrLf(lines);
     Write(Path("a.cfg"), lines);
     form->Edit1->SetText("previous");
 

@@ -17,6 +17,7 @@
 
 #include "../AllocationFaults.h"
 #include "AccessibleEdit.h"
+#include "AccessibleEvents.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -29,74 +30,16 @@ namespace {
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
 
-// Records the caret and selection events as text.
-struct Recorder : ui::qt::AccessibilitySink {
-  std::vector<QString>* log;
-  explicit Recorder(std::vector<QString>* log) : log(log) {}
-  bool Listening() const override { return true; }
-  void Send(QAccessibleEvent& event) override {
-    if (event.type() == QAccessible::TextInserted) {
-      auto& e = static_cast<QAccessibleTextInsertEvent&>(event);
-      log->push_back(QString("insert %1 %2").arg(e.changePosition()).arg(e.textInserted()));
-    } else if (event.type() == QAccessible::TextCaretMoved) {
-      log->push_back(QString("caret %1")
-                         .arg(static_cast<QAccessibleTextCursorEvent&>(event).cursorPosition()));
-    } else if (event.type() == QAccessible::TextSelectionChanged) {
-      auto& e = static_cast<QAccessibleTextSelectionEvent&>(event);
-      log->push_back(QString("selection %1 %2").arg(e.selectionStart()).arg(e.selectionEnd()));
-    } else {
-      log->push_back(QString("other %1").arg(event.type()));
-    }
-  }
-};
-
 struct KeyCase {
   std::string text;
   Offset anchor = 0;  // bytes
   Offset caret = 0;
   Qt::Key key = Qt::Key_unknown;
   Qt::KeyboardModifiers modifiers;
-  std::vector<QString> events;
+  QStringList events;
 };
 
 const QString kReplacement = QString(QChar(QChar::ReplacementCharacter));
-
-// Records the text events, and applies them to a copy of the accessible text as a screen
-// reader keeps one; a removal must name the text that is there.
-struct TextEvents : ui::qt::AccessibilitySink {
-  QString text;
-  QStringList log;
-  bool Listening() const override { return true; }
-  void Send(QAccessibleEvent& event) override {
-    int at = 0;
-    QString removed;
-    QString inserted;
-    if (event.type() == QAccessible::TextInserted) {
-      auto& e = static_cast<QAccessibleTextInsertEvent&>(event);
-      at = e.changePosition();
-      inserted = e.textInserted();
-      log << QString("insert %1 %2").arg(at).arg(inserted);
-    } else if (event.type() == QAccessible::TextRemoved) {
-      auto& e = static_cast<QAccessibleTextRemoveEvent&>(event);
-      at = e.changePosition();
-      removed = e.textRemoved();
-      log << QString("remove %1 %2").arg(at).arg(removed);
-    } else if (event.type() == QAccessible::TextUpdated) {
-      auto& e = static_cast<QAccessibleTextUpdateEvent&>(event);
-      at = e.changePosition();
-      removed = e.textRemoved();
-      inserted = e.textInserted();
-      log << QString("update %1 %2 %3").arg(at).arg(removed.size()).arg(inserted.size());
-    } else {
-      return;
-    }
-    if (at < 0 || at + removed.size() > text.size() || text.mid(at, removed.size()) != removed) {
-      log << "no such text there";
-      return;
-    }
-    text.replace(at, removed.size(), inserted);
-  }
-};
 
 // What an edit does with the selection from `anchor` to `caret` (bytes).
 // A move drags it to the end of the text.
@@ -151,7 +94,7 @@ Q_DECLARE_METATYPE(HistoryCase)
 class TextAreaAccessibleTest : public TextAreaFixture {
   Q_OBJECT
 
-  std::vector<QString> events;
+  AccessibleEvents* events = nullptr;  // the caret, the selection and the edits told
 
   QAccessibleTextInterface* Text() const {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area);
@@ -188,8 +131,7 @@ class TextAreaAccessibleTest : public TextAreaFixture {
  private slots:
   void init() {
     QVERIFY(OpenWindow());
-    events.clear();
-    area->SetAccessibilitySink(std::make_unique<Recorder>(&events));
+    events = &AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kAll);
   }
   void cleanup() { CloseWindow(); }
 
@@ -222,9 +164,9 @@ class TextAreaAccessibleTest : public TextAreaFixture {
     QFETCH(KeyCase, c);
     area->SetText(c.text);
     area->SetSelection(c.anchor, c.caret);
-    events.clear();
+    events->log.clear();
     QTest::keyClick(area, c.key, c.modifiers);
-    QCOMPARE(events, c.events);
+    QCOMPARE(events->log, c.events);
   }
 
   // An edit can change how the bytes next to it read: they join into one character, or one
@@ -338,14 +280,11 @@ class TextAreaAccessibleTest : public TextAreaFixture {
   }
   void editsTellHowTheBytesAroundThemReadNow() {
     QFETCH(EditCase, c);
-    auto sink = std::make_unique<TextEvents>();
-    TextEvents& told = *sink;
-    area->SetAccessibilitySink(std::move(sink));
+    AccessibleEvents& told = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kEdits);
     area->SetText(c.text);
     area->SetSelection(c.anchor, c.caret);
     if (c.act == Act::kUndoDelete) QTest::keyClick(area, Qt::Key_Delete);
-    told.text = Reads();
-    told.log.clear();
+    told.Follow(Reads());
     switch (c.act) {
       case Act::kDelete:
         QTest::keyClick(area, Qt::Key_Delete);
@@ -366,34 +305,31 @@ class TextAreaAccessibleTest : public TextAreaFixture {
     QCOMPARE(area->Text(), c.edited);
     QCOMPARE(Reads(), c.reads);
     QCOMPARE(told.log, c.events);
-    QCOMPARE(told.text, c.reads);
+    QCOMPARE(told.Text(), c.reads);
   }
 
   // An edit of more than 64 KiB is told as one update, which rebuilds the text as well: the
   // marks at its ends join into one character, and come apart again when it is undone.
   void aLargeEditIsOneUpdate() {
-    auto sink = std::make_unique<TextEvents>();
-    TextEvents& told = *sink;
-    area->SetAccessibilitySink(std::move(sink));
+    AccessibleEvents& told = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kEdits);
     // Just over the largest edit told as a removal and an insertion.
     const auto count = static_cast<std::size_t>(ui::qt::kMostEventBytes) + 1;
     const std::string parens(count, '(');
     area->SetText("a\xC3" + parens + "\x9F");
     const QString before = Reads();
-    told.text = before;
-    told.log.clear();
+    told.Follow(before);
     const Offset end = 2 + Offset(count);
     area->SetSelection(2, end);
     QTest::keyClick(area, Qt::Key_Delete);
     const QString sharpS = QString::fromUtf8("a\xC3\x9F");
     QCOMPARE(Reads(), sharpS);
     QCOMPARE(told.log, QStringList{QString("update 1 %1 1").arg(end)});
-    QCOMPARE(told.text, sharpS);
+    QCOMPARE(told.Text(), sharpS);
     told.log.clear();
     QTest::keyClick(area, Qt::Key_Z, kCtrl);
     QCOMPARE(Reads(), before);
     QCOMPARE(told.log, QStringList{QString("update 1 1 %1").arg(end)});
-    QCOMPARE(told.text, before);
+    QCOMPARE(told.Text(), before);
   }
 
   // LINE gives the line as shown: each wrapped line of a long line on its own, the last with
@@ -503,13 +439,13 @@ class TextAreaAccessibleTest : public TextAreaFixture {
     QCOMPARE(area->Caret(), Offset(23));
     // Text typed after the NUL is told where it went.
     area->SetSelection(2, 2);
-    events.clear();
+    events->log.clear();
     area->InsertInput(u"x");
     std::string edited = original;
     edited.insert(2, "x");
     QCOMPARE(area->Text(), edited);
     QCOMPARE(text->text(0, 4), "a" + r + "xb");
-    QCOMPARE(events, (std::vector<QString>{"insert 2 x", "caret 3"}));
+    QCOMPARE(events->log, (QStringList{"insert 2 x", "caret 3"}));
   }
 
   // Reading on by words, lines or sentences passes the line breaks, empty lines included:
@@ -658,13 +594,10 @@ class TextAreaAccessibleTest : public TextAreaFixture {
   }
   void undoAndRedoTellTheirText() {
     QFETCH(HistoryCase, c);
-    auto sink = std::make_unique<TextEvents>();
-    TextEvents& told = *sink;
-    area->SetAccessibilitySink(std::move(sink));
+    AccessibleEvents& told = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kEdits);
     area->SetText(c.text);
     area->SetSelection(c.anchor, c.caret);
-    told.text = Reads();
-    told.log.clear();
+    told.Follow(Reads());
     if (c.typed.isEmpty())
       QTest::keyClick(area, Qt::Key_Backspace);
     else
@@ -675,12 +608,12 @@ class TextAreaAccessibleTest : public TextAreaFixture {
     QTest::keyClick(area, Qt::Key_Z, kCtrl);
     QCOMPARE(area->Text(), c.text);
     QCOMPARE(told.log, c.undone);
-    QCOMPARE(told.text, Reads());
+    QCOMPARE(told.Text(), Reads());
     told.log.clear();
     QTest::keyClick(area, Qt::Key_Z, kCtrl | kShift);
     QCOMPARE(Reads(), edited);
     QCOMPARE(told.log, c.redone);
-    QCOMPARE(told.text, edited);
+    QCOMPARE(told.Text(), edited);
   }
 
   // Every question a screen reader asks, and every change it makes, while memory runs short

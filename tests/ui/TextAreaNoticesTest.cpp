@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleEvents.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -19,37 +20,6 @@ using ui::qt::TextArea;
 using Offset = textbuf::Offset;
 
 namespace {
-
-// Records the text events, and applies them to a copy of the accessible text as a screen
-// reader keeps one; a removal must name the text that is there.
-struct TextEvents : ui::qt::AccessibilitySink {
-  QString text;
-  QStringList log;
-  bool Listening() const override { return true; }
-  void Send(QAccessibleEvent& event) override {
-    int at = 0;
-    QString removed;
-    QString inserted;
-    if (event.type() == QAccessible::TextInserted) {
-      auto& e = static_cast<QAccessibleTextInsertEvent&>(event);
-      at = e.changePosition();
-      inserted = e.textInserted();
-      log << QString("insert %1 %2").arg(at).arg(inserted);
-    } else if (event.type() == QAccessible::TextRemoved) {
-      auto& e = static_cast<QAccessibleTextRemoveEvent&>(event);
-      at = e.changePosition();
-      removed = e.textRemoved();
-      log << QString("remove %1 %2").arg(at).arg(removed);
-    } else {
-      return;
-    }
-    if (at < 0 || at + removed.size() > text.size() || text.mid(at, removed.size()) != removed) {
-      log << "no such text there";
-      return;
-    }
-    text.replace(at, removed.size(), inserted);
-  }
-};
 
 // A feature that the text area does not have: it puts `bytes` in place of a range through
 // the text's gateway, and does nothing else.
@@ -139,17 +109,14 @@ class TextAreaNoticesTest : public TextAreaFixture {
   }
   void everyListenerFollowsEachChange() {
     QFETCH(NoticeCase, c);
-    auto sink = std::make_unique<TextEvents>();
-    TextEvents& told = *sink;
-    area->SetAccessibilitySink(std::move(sink));
+    AccessibleEvents& told = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kEdits);
     area->SetText(c.text);
     area->SetSelection(c.anchor, c.caret);
     c.before(*area);
     // The index and the lines are made before the change, so that they must follow it.
     area->Characters().Count();
     area->CharacterBox(area->Size());
-    told.text = Reads();
-    told.log.clear();
+    told.Follow(Reads());
     changes = 0;
     c.change(*area);
     QCOMPARE(area->Text(), c.changed);
@@ -157,7 +124,7 @@ class TextAreaNoticesTest : public TextAreaFixture {
     QCOMPARE(area->Caret(), c.caretAfter);
     QCOMPARE(area->Anchor(), c.caretAfter);
     QCOMPARE(told.log, c.events);
-    QCOMPARE(told.text, Reads());
+    QCOMPARE(told.Text(), Reads());
 
     // The character index as a fresh count has it.
     textpos::CharacterIndex fresh(area->Buffer(), text::SystemCodePage());

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleEvents.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -249,28 +250,31 @@ class TextAreaTest : public TextAreaFixture {
         {"foo bar", 6, 6, kNone, {Key(Qt::Key_Left, kCtrl)}, "foo bar", 4, 4, 0});
     row("ctrl+shift+left selects a word",
         {"foo bar", 7, 7, kNone, {Key(Qt::Key_Left, kCtrl | kShift)}, "foo bar", 7, 4, 0});
-    row("home and end of the line", {"abc\r\ndef",
-                                     6,
-                                     6,
-                                     kNone,
-                                     {Key(Qt::Key_Home), Key(Qt::Key_End, kShift)},
-                                     "abc\r\ndef",
-                                     5,
-                                     8,
-                                     0});
+    row("home goes to the line's start",
+        {"abc\r\ndef", 6, 6, kNone, {Key(Qt::Key_Home)}, "abc\r\ndef", 5, 5, 0});
+    row("home, then shift+end selects the line", {"abc\r\ndef",
+                                                  6,
+                                                  6,
+                                                  kNone,
+                                                  {Key(Qt::Key_Home), Key(Qt::Key_End, kShift)},
+                                                  "abc\r\ndef",
+                                                  5,
+                                                  8,
+                                                  0});
     row("end of the line",
         {"abc\r\ndef\r\n", 6, 6, kNone, {Key(Qt::Key_End)}, "abc\r\ndef\r\n", 8, 8, 0});
     row("shift+end selects to the line's end",
         {"abc\r\ndef", 1, 1, kNone, {Key(Qt::Key_End, kShift)}, "abc\r\ndef", 1, 3, 0});
-    row("ctrl+end and ctrl+home", {"abc\r\ndef",
-                                   1,
-                                   1,
-                                   kNone,
-                                   {Key(Qt::Key_End, kCtrl), Key(Qt::Key_Home, kCtrl | kShift)},
-                                   "abc\r\ndef",
-                                   8,
-                                   0,
-                                   0});
+    row("ctrl+end, then ctrl+shift+home selects back to the start",
+        {"abc\r\ndef",
+         1,
+         1,
+         kNone,
+         {Key(Qt::Key_End, kCtrl), Key(Qt::Key_Home, kCtrl | kShift)},
+         "abc\r\ndef",
+         8,
+         0,
+         0});
     row("ctrl+home",
         {"abc\r\ndef", 7, 7, kNone, {Key(Qt::Key_Home, kCtrl)}, "abc\r\ndef", 0, 0, 0});
     row("ctrl+shift+end selects to the end",
@@ -1145,42 +1149,7 @@ class TextAreaTest : public TextAreaFixture {
   }
 
   void accessibilityReadsAndEditsByCharacters() {
-    // Records the events as text.
-    struct Recorder : ui::qt::AccessibilitySink {
-      std::vector<QString>* log;
-      explicit Recorder(std::vector<QString>* log) : log(log) {}
-      bool Listening() const override { return true; }
-      void Send(QAccessibleEvent& event) override {
-        switch (event.type()) {
-          case QAccessible::TextInserted: {
-            auto& e = static_cast<QAccessibleTextInsertEvent&>(event);
-            log->push_back(QString("insert %1 %2").arg(e.changePosition()).arg(e.textInserted()));
-            break;
-          }
-          case QAccessible::TextRemoved: {
-            auto& e = static_cast<QAccessibleTextRemoveEvent&>(event);
-            log->push_back(QString("remove %1 %2").arg(e.changePosition()).arg(e.textRemoved()));
-            break;
-          }
-          case QAccessible::TextCaretMoved:
-            log->push_back(
-                QString("caret %1")
-                    .arg(static_cast<QAccessibleTextCursorEvent&>(event).cursorPosition()));
-            break;
-          case QAccessible::TextSelectionChanged: {
-            auto& e = static_cast<QAccessibleTextSelectionEvent&>(event);
-            log->push_back(
-                QString("selection %1 %2").arg(e.selectionStart()).arg(e.selectionEnd()));
-            break;
-          }
-          default:
-            log->push_back(QString("other %1").arg(event.type()));
-            break;
-        }
-      }
-    };
-    std::vector<QString> events;
-    area->SetAccessibilitySink(std::make_unique<Recorder>(&events));
+    AccessibleEvents& events = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kAll);
 
     // "a", an invalid byte, CR LF, a four-byte character, "b": a, U+FFFD, LF, a pair, b.
     area->SetText(
@@ -1214,22 +1183,22 @@ class TextAreaTest : public TextAreaFixture {
     QCOMPARE(text->textAtOffset(3, QAccessible::CharBoundary, &start, &end),
              QString::fromUtf8("\xF0\x9F\x91\x8D"));
     QCOMPARE(end, 5);
-    events.clear();
+    events.log.clear();
     text->setCursorPosition(5);
     QCOMPARE(area->Caret(), Offset(8));
     text->setSelection(0, 1, 3);
     QCOMPARE(area->Anchor(), Offset(1));
     QCOMPARE(area->Caret(), Offset(4));
     QCOMPARE(text->selectionCount(), 1);
-    QCOMPARE(events, (std::vector<QString>{"caret 5", "selection 1 3", "caret 3"}));
+    QCOMPARE(events.log, (QStringList{"caret 5", "selection 1 3", "caret 3"}));
     // Edits tell what went and what came, in characters.
-    events.clear();
+    events.log.clear();
     accessible->editableTextInterface()->replaceText(1, 3, "xy");
     QCOMPARE(area->Text(), std::string("axy\xF0\x9F\x91\x8D"
                                        "b"));
-    QCOMPARE(events, (std::vector<QString>{"selection 1 3", "caret 3",
-                                           "remove 1 " + QString::fromUtf8("\xEF\xBF\xBD") + "\n",
-                                           "insert 1 xy", "selection 3 3", "caret 3"}));
+    QCOMPARE(events.log, (QStringList{"selection 1 3", "caret 3",
+                                      "remove 1 " + QString::fromUtf8("\xEF\xBF\xBD") + "\n",
+                                      "insert 1 xy", "selection 3 3", "caret 3"}));
     QCOMPARE(text->characterCount(), 6);
     QVERIFY(!text->characterRect(1).isEmpty());
     QCOMPARE(

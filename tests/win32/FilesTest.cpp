@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "../SampleTexts.h"
 #include "HexText.h"
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
@@ -70,17 +71,6 @@ std::string OpenMessage(const std::string& path, DWORD code) {
 
 std::string CreateMessage(const std::string& path, DWORD code) {
   return text::FromUtf8("Impossible de créer le fichier \"") + path + "\". " + Reason(code);
-}
-
-// Every byte value, NUL included, with CR LF after every sixteenth.
-std::string EveryByte() {
-  std::string bytes;
-  for (int b = 0; b < 256; ++b) {
-    if (b == '\r' || b == '\n') continue;
-    bytes.push_back(static_cast<char>(b));
-    if (b % 16 == 0) bytes += "\r\n";
-  }
-  return bytes;
 }
 
 // The real file system, except that writing fails once `room` bytes are written.

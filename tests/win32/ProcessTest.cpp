@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "InstanceGuard.h"
+#include "SuspendedCopy.h"
 #include "sys/NamedLock.h"
 #include "sys/Process.h"
 #include "sys/Toolhelp.h"
@@ -113,42 +114,24 @@ TEST(AnotherInstanceRunning, FileNameFollowsTheLastSeparator) {
 // A second process of this program file is a copy; a suspended one is enough to be listed.
 TEST(AnotherInstanceRunning, CountsASecondProcessOfThisProgramFile) {
   EXPECT_FALSE(AnotherInstanceRunning());
-  const std::string path = sys::OwnModulePath();
-  std::string command = "\"" + path + "\" --gtest_list_tests";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION copy{};
-  ASSERT_TRUE(::CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE,
-                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &copy))
-      << ::GetLastError();
-  const bool seen = AnotherInstanceRunning();
-  ::TerminateProcess(copy.hProcess, 0);
-  ::WaitForSingleObject(copy.hProcess, INFINITE);
-  ::CloseHandle(copy.hThread);
-  ::CloseHandle(copy.hProcess);
-  EXPECT_TRUE(seen);
+  {
+    const SuspendedCopy copy;
+    ASSERT_TRUE(copy.Started()) << copy.Error();
+    EXPECT_TRUE(AnotherInstanceRunning());
+  }
   EXPECT_FALSE(AnotherInstanceRunning());
 }
 
 // A process is the user's when its token names the user; one that cannot be opened is not.
 TEST(ProcessOwner, IsTheUserOfTheProcesssToken) {
   EXPECT_TRUE(sys::RunBySameUser(::GetCurrentProcessId()));
-  const std::string path = sys::OwnModulePath();
-  std::string command = "\"" + path + "\" --gtest_list_tests";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION copy{};
-  ASSERT_TRUE(::CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE,
-                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &copy))
-      << ::GetLastError();
-  ::SetLastError(ERROR_FILE_NOT_FOUND);
-  const bool copyIsOurs = sys::RunBySameUser(copy.dwProcessId);
-  EXPECT_EQ(::GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
-  ::TerminateProcess(copy.hProcess, 0);
-  ::WaitForSingleObject(copy.hProcess, INFINITE);
-  ::CloseHandle(copy.hThread);
-  ::CloseHandle(copy.hProcess);
-  EXPECT_TRUE(copyIsOurs);
+  {
+    const SuspendedCopy copy;
+    ASSERT_TRUE(copy.Started()) << copy.Error();
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(sys::RunBySameUser(copy.Id()));
+    EXPECT_EQ(::GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+  }
   // The idle process, which cannot be opened, and an id that no process has (ids are even).
   for (const DWORD id : {DWORD{0}, DWORD{0xFFFFFFF1}}) {
     ::SetLastError(ERROR_FILE_NOT_FOUND);
