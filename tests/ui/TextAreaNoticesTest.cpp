@@ -1,8 +1,10 @@
 // Every change of the text, however it is made, is followed by all that the text area keeps
-// beside the text: the character index, the laid-out lines, the caret and the selection,
-// what screen readers are told and the `changed` signal. A new kind of edit that changes the
-// text only through the text's gateway is followed as the user's own edits are.
+// beside the text: the character index, the laid-out lines, the caret and the selection, the
+// last selection that the primary selection hands out, the view, an input method's
+// composition, what screen readers are told and the `changed` signal. A new kind of edit that
+// changes the text only through the text's gateway is followed as the user's own edits are.
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -41,7 +43,15 @@ struct NoticeCase {
   std::string changed;                    // the text after it
   QStringList events;
   Offset caretAfter = 0;
+  std::string primary;  // what the primary selection hands out after it
 };
+
+// Many short lines: more than the window shows.
+std::string ManyLines() {
+  std::string text;
+  for (int line = 0; line < 300; ++line) text += "line " + std::to_string(line) + "\r\n";
+  return text;
+}
 
 }  // namespace
 
@@ -71,13 +81,24 @@ class TextAreaNoticesTest : public TextAreaFixture {
                       [](TextArea& a) { NewEdit(a, 4, 3, "xyz!"); },
                       "abc xyz!",
                       {"remove 4 def", "insert 4 xyz!"},
-                      8};
+                      8,
+                      ""};
     QTest::newRow("a new edit beside a selection") << NoticeCase{
-        "one two",        0, 3, nothing, [](TextArea& a) { NewEdit(a, 4, 3, ""); }, "one ",
-        {"remove 4 two"}, 4};
+        "one two",        0, 3,    nothing, [](TextArea& a) { NewEdit(a, 4, 3, ""); }, "one ",
+        {"remove 4 two"}, 4, "one"};
+    QTest::newRow("a new edit far below the view")
+        << NoticeCase{ManyLines(),
+                      0,
+                      0,
+                      nothing,
+                      [](TextArea& a) { NewEdit(a, a.Size(), 0, "end"); },
+                      ManyLines() + "end",
+                      {"insert " + QString::number(ManyLines().size() - 300) + " end"},
+                      static_cast<Offset>(ManyLines().size()) + 3,
+                      ""};
     QTest::newRow("a new edit putting a line break in") << NoticeCase{
         "abcdef",        0, 0, nothing, [](TextArea& a) { NewEdit(a, 3, 0, "\r\n"); }, "abc\r\ndef",
-        {"insert 3 \n"}, 5};
+        {"insert 3 \n"}, 5, ""};
     QTest::newRow("a move through the gateway")
         << NoticeCase{"abc def",
                       0,
@@ -86,7 +107,8 @@ class TextAreaNoticesTest : public TextAreaFixture {
                       [](TextArea& a) { a.Document().Move(0, 3, 7); },
                       " defabc",
                       {"remove 0 abc def", "insert 0  defabc"},
-                      7};
+                      7,
+                      ""};
     QTest::newRow("undoing typing key by key") << NoticeCase{"ab",
                                                              2,
                                                              2,
@@ -94,7 +116,8 @@ class TextAreaNoticesTest : public TextAreaFixture {
                                                              [](TextArea& a) { a.Undo(); },
                                                              "ab",
                                                              {"remove 2 xy"},
-                                                             2};
+                                                             2,
+                                                             ""};
     QTest::newRow("redoing a deletion") << NoticeCase{"one two",
                                                       3,
                                                       7,
@@ -105,7 +128,8 @@ class TextAreaNoticesTest : public TextAreaFixture {
                                                       [](TextArea& a) { a.Redo(); },
                                                       "one",
                                                       {"remove 3  two"},
-                                                      3};
+                                                      3,
+                                                      " two"};
   }
   void everyListenerFollowsEachChange() {
     QFETCH(NoticeCase, c);
@@ -125,6 +149,9 @@ class TextAreaNoticesTest : public TextAreaFixture {
     QCOMPARE(area->Anchor(), c.caretAfter);
     QCOMPARE(told.log, c.events);
     QCOMPARE(told.Text(), Reads());
+    QCOMPARE(area->PrimaryBytes(), c.primary);
+    // The view shows the caret.
+    QVERIFY(!area->CharacterBox(area->Caret()).isNull());
 
     // The character index as a fresh count has it.
     textpos::CharacterIndex fresh(area->Buffer(), text::SystemCodePage());
@@ -154,6 +181,25 @@ class TextAreaNoticesTest : public TextAreaFixture {
       QVERIFY2(found, qPrintable(QString("a block kept at %1").arg(line.start)));
     });
     QVERIFY(kept > 0);
+  }
+
+  // A composition under way stays at the caret through a change that the input method did
+  // not make, as it stays through a caret move.
+  void aCompositionStaysAtTheCaretThroughAChange() {
+    area->SetText("abc def");
+    area->SetSelection(7, 7);
+    QInputMethodEvent compose(QStringLiteral("xy"), {});
+    QCoreApplication::sendEvent(area, &compose);
+    NewEdit(*area, 0, 0, "12");
+    QCOMPARE(area->Caret(), Offset{2});
+    bool found = false;
+    area->Layouts().ForEachBlock([&](const ui::qt::LaidOutLine& line) {
+      if (line.start != 0) return;
+      found = true;
+      QCOMPARE(line.preeditAt, 2);
+      QCOMPARE(line.preeditLength, 2);
+    });
+    QVERIFY(found);
   }
 };
 

@@ -1,8 +1,5 @@
 #include "Selection.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 namespace ui::qt {
 
 namespace {
@@ -26,8 +23,8 @@ std::string Selection::PrimaryBytes() const {
 }
 
 void Selection::KeepAsLast() {
-  // Held as pieces of the text, which edits leave alone: no bytes are copied.
-  if (!QGuiApplication::clipboard()->supportsSelection()) return;
+  // Held as pieces of the text, which edits leave alone: no bytes are copied. Kept whether or
+  // not the platform hands a primary selection out: it asks the text area when it does.
   last_ = text_.PiecesOf(From(), To() - From());
   lastBytes_.clear();
 }

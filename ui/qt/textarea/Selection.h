@@ -37,7 +37,7 @@ class Selection : public textbuf::TextDocument::Listener {
   std::string SelectedBytes() const { return text_.Read(From(), To() - From()); }
   // What the primary selection hands out: the selection, or once it collapsed, the last one.
   std::string PrimaryBytes() const;
-  // The selection is kept as the last one, where the system has a primary selection.
+  // The selection is kept as the last one.
   void KeepAsLast();
   // A new selection: the last one goes.
   void ForgetLast();
