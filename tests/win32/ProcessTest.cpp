@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "InstanceGuard.h"
+#include "guard/InstanceGuard.h"
 #include "sys/NamedLock.h"
 #include "sys/Process.h"
 #include "sys/Toolhelp.h"
