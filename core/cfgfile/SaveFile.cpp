@@ -73,17 +73,16 @@ class Patience {
   long long tries_ = kBusyWait / sys::kRetryPause;
 };
 
-// The failure to create `path` for the system's error `code`.
-FileError CreateFailure(sys::FileSystem& system, const std::string& path, sys::DWORD code) {
-  return cfgfile::CreateFailure(system.FullPath(path), code);
-}
-
-// The same for a call that failed with `result`; a file that stayed held is said to be in use.
+// The failure to create `path` for a call that failed with `result`; a file that stayed held
+// is said to be in use.
 FileError CreateFailure(sys::FileSystem& system, const std::string& path,
                         const sys::Result& result) {
-  return CreateFailure(system, path,
-                       result.outcome == sys::Outcome::Busy ? sys::FileInUse() : result.code);
+  return cfgfile::CreateFailure(
+      system.FullPath(path), result.outcome == sys::Outcome::Busy ? sys::FileInUse() : result.code);
 }
+
+// The result of the last call, which failed and left its code in the last error.
+sys::Result LastFailure() { return sys::FailedWith(sys::GetLastError()); }
 
 // A copy beside the target, dropped with its name unless it is given the target's.
 class Copy {
@@ -220,7 +219,7 @@ void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, Pieces
 Saving SaveExisting(sys::FileSystem& system, const std::string& path, const std::string& target,
                     sys::File& file, Pieces text, bool inPlace, Patience& patience) {
   sys::FileInfo info;
-  if (!system.Info(file.Handle(), info)) throw CreateFailure(system, path, sys::GetLastError());
+  if (!system.Info(file.Handle(), info)) throw CreateFailure(system, path, LastFailure());
   // A link put in the target's place since it was resolved is not followed again.
   sys::FileInfo link;
   const bool isLink =
@@ -250,7 +249,7 @@ void Save(const std::string& path, Pieces text, sys::FileSystem& system) {
   const sys::EndingSignalsDeferred endingSignals;
   const sys::WriteSignalsAsErrors signalsAsErrors;
   std::string target;
-  if (!system.FinalTarget(path, target)) throw CreateFailure(system, path, sys::GetLastError());
+  if (!system.FinalTarget(path, target)) throw CreateFailure(system, path, LastFailure());
   Patience patience(system);
   // Another save in the folder is waited for; one that stays is not, and the lock on the
   // file keeps the two apart.
