@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "InstanceGuard.h"
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
+#include "guard/InstanceGuard.h"
 #include "sys/Memory.h"
 #include "sys/Process.h"
 #include "text/CodePage.h"

@@ -60,9 +60,9 @@ std::size_t SizeOf(Pieces pieces) {
 class Patience {
  public:
   explicit Patience(sys::FileSystem& system) : system_(system) {}
-  // Whether to try again after a failure with `error`, having paused.
-  bool Again(sys::DWORD error) {
-    if (!sys::IsBusy(error) || tries_ == 0) return false;
+  // Whether to try again after a call that failed with `result`, having paused.
+  bool Again(const sys::Result& result) {
+    if (result.outcome != sys::Outcome::Busy || tries_ == 0) return false;
     --tries_;
     system_.PauseBeforeRetry();
     return true;
@@ -73,22 +73,28 @@ class Patience {
   long long tries_ = kBusyWait / sys::kRetryPause;
 };
 
-// The failure to create `path` for `error`; a file that stayed held is said to be in use.
-FileError CreateFailure(sys::FileSystem& system, const std::string& path, sys::DWORD error) {
-  return cfgfile::CreateFailure(system.FullPath(path),
-                                sys::IsBusy(error) ? sys::FileInUse() : error);
+// The failure to create `path` for a call that failed with `result`; a file that stayed held
+// is said to be in use.
+FileError CreateFailure(sys::FileSystem& system, const std::string& path,
+                        const sys::Result& result) {
+  return cfgfile::CreateFailure(
+      system.FullPath(path), result.outcome == sys::Outcome::Busy ? sys::FileInUse() : result.code);
 }
+
+// The result of the last call, which failed and left its code in the last error.
+sys::Result LastFailure() { return sys::FailedWith(sys::GetLastError()); }
 
 // A copy beside the target, dropped with its name unless it is given the target's.
 class Copy {
  public:
   Copy(sys::FileSystem& system, const std::string& target, bool forNewFile)
-      : system_(system), file_(system, system.CreateTemporaryBeside(target, path_, forNewFile)) {}
+      : system_(system), file_(system, Create(target, forNewFile)) {}
   Copy(const Copy&) = delete;
   Copy& operator=(const Copy&) = delete;
   ~Copy() { Drop(); }
 
-  explicit operator bool() const { return bool(file_); }
+  // Done, or why no copy was made.
+  const sys::Result& Made() const { return made_; }
   sys::FileSystem::Handle Handle() const { return file_.Handle(); }
   const std::string& Path() const { return path_; }
   // The handle that Replace and Link take: a named copy is closed first.
@@ -105,20 +111,29 @@ class Copy {
   }
 
  private:
+  // Run while the file is initialised, the members above it already made.
+  sys::FileSystem::Handle Create(const std::string& target, bool forNewFile) {
+    const sys::FileSystem::Opened opened = system_.CreateTemporaryBeside(target, path_, forNewFile);
+    made_ = opened.result;
+    return opened.handle;
+  }
+
   sys::FileSystem& system_;
   std::string path_;
+  sys::Result made_;
   sys::File file_;
 };
 
 sys::FileSystem::Handle LockFolder(sys::FileSystem& system, const std::string& target,
                                    Patience& patience) {
   for (;;) {
-    const sys::FileSystem::Handle lock = system.LockFolder(target);
-    if (lock != sys::FileSystem::kInvalid || !patience.Again(sys::GetLastError())) return lock;
+    const sys::FileSystem::Opened lock = system.LockFolder(target);
+    if (lock.result.Done() || !patience.Again(lock.result)) return lock.handle;
   }
 }
 
-enum class Outcome { Saved, InPlace, Unmovable };
+// How saving over an existing file went.
+enum class Saving { Saved, InPlace, Unmovable };
 
 // Writes into a copy beside the target and puts the copy in its place, with no handle left
 // on the old file. InPlace, with nothing written anywhere, no copy left and `original` still
@@ -126,33 +141,31 @@ enum class Outcome { Saved, InPlace, Unmovable };
 // would keep the copy from replacing it, or the copy cannot carry what the target carries.
 // Unmovable, `original` closed, when nothing can be moved over the target. Any other
 // failure throws, the target untouched, unless only the folder's flush failed.
-Outcome SaveByReplacing(sys::FileSystem& system, const std::string& path, const std::string& target,
-                        Pieces text, sys::File& original, Patience& patience) {
+Saving SaveByReplacing(sys::FileSystem& system, const std::string& path, const std::string& target,
+                       Pieces text, sys::File& original, Patience& patience) {
   Copy copy(system, target, false);
-  if (!copy) {
-    const sys::DWORD error = sys::GetLastError();
-    if (sys::IsRefusal(error)) return Outcome::InPlace;
-    // No room, no file entry or no descriptor left: writing in place could not be undone.
-    throw CreateFailure(system, path, error);
-  }
+  if (copy.Made().outcome == sys::Outcome::Refused) return Saving::InPlace;
+  // No room, no file entry or no descriptor left: writing in place could not be undone.
+  if (!copy.Made().Done()) throw CreateFailure(system, path, copy.Made());
   // Carried before writing, to learn early that the copy cannot take it, and again after,
   // since writing drops the set-id bits and file capabilities.
-  if (!system.CopyAttributes(original.Handle(), copy.Handle())) return Outcome::InPlace;
+  if (!system.CopyAttributes(original.Handle(), copy.Handle())) return Saving::InPlace;
   WriteAll(system, copy.Handle(), text);
-  if (!system.CopyAttributes(original.Handle(), copy.Handle())) return Outcome::InPlace;
+  if (!system.CopyAttributes(original.Handle(), copy.Handle())) return Saving::InPlace;
   if (!system.Flush(copy.Handle())) FailToWrite();
   original.Close();
   const sys::FileSystem::Handle handle = copy.HandleToName();
-  while (!system.Replace(handle, copy.Path(), target)) {
-    const sys::DWORD error = sys::GetLastError();
-    if (patience.Again(error)) continue;
-    if (sys::IsUnmovable(error)) return Outcome::Unmovable;
-    throw FileError(WriteFailed(), error);
+  for (;;) {
+    const sys::Result replaced = system.Replace(handle, copy.Path(), target);
+    if (replaced.Done()) break;
+    if (patience.Again(replaced)) continue;
+    if (replaced.outcome == sys::Outcome::Unmovable) return Saving::Unmovable;
+    throw FileError(WriteFailed(), replaced.code);
   }
   copy.Named();
   // Until the folder is flushed, a power cut could bring the old file back.
   if (!system.FlushFolder(target)) FailToWrite();
-  return Outcome::Saved;
+  return Saving::Saved;
 }
 
 // Writes a file that does not exist yet: a copy, written and flushed, then given the name,
@@ -163,14 +176,12 @@ bool SaveNew(sys::FileSystem& system, const std::string& path, const std::string
   // A copy that an ended save of this name left is locked by no one, and goes.
   system.RemoveStrandedCopies(target);
   Copy copy(system, target, true);
-  if (!copy) throw CreateFailure(system, path, sys::GetLastError());
+  if (!copy.Made().Done()) throw CreateFailure(system, path, copy.Made());
   WriteAll(system, copy.Handle(), text);
   if (!system.Flush(copy.Handle())) FailToWrite();
-  if (!system.Link(copy.HandleToName(), copy.Path(), target)) {
-    const sys::DWORD error = sys::GetLastError();
-    if (!sys::IsExisting(error)) throw FileError(WriteFailed(), error);
-    return false;
-  }
+  const sys::Result linked = system.Link(copy.HandleToName(), copy.Path(), target);
+  if (linked.outcome == sys::Outcome::Existing) return false;
+  if (!linked.Done()) throw FileError(WriteFailed(), linked.code);
   copy.Named();
   if (!system.FlushFolder(target)) FailToWrite();
   return true;
@@ -205,26 +216,26 @@ void SaveInPlace(sys::FileSystem& system, sys::FileSystem::Handle target, Pieces
 
 // Saves over a file that exists, open as `file`; unless `inPlace`, by replacing it where it
 // can. Unmovable, `file` closed, when it turns out that nothing can be moved over it.
-Outcome SaveExisting(sys::FileSystem& system, const std::string& path, const std::string& target,
-                     sys::File& file, Pieces text, bool inPlace, Patience& patience) {
+Saving SaveExisting(sys::FileSystem& system, const std::string& path, const std::string& target,
+                    sys::File& file, Pieces text, bool inPlace, Patience& patience) {
   sys::FileInfo info;
-  if (!system.Info(file.Handle(), info)) throw CreateFailure(system, path, sys::GetLastError());
+  if (!system.Info(file.Handle(), info)) throw CreateFailure(system, path, LastFailure());
   // A link put in the target's place since it was resolved is not followed again.
   sys::FileInfo link;
   const bool isLink =
       system.LinkInfo(target, link) && link.kind == sys::FileInfo::Kind::SymbolicLink;
   if (info.kind != sys::FileInfo::Kind::Regular) {
     SaveInPlace(system, file.Handle(), text, info);
-    return Outcome::Saved;
+    return Saving::Saved;
   }
   // Held by its exclusive lock, the target has no other save that could still use a copy.
   system.RemoveStrandedCopies(target);
   if (!inPlace && !isLink && info.links == 1) {
-    const Outcome outcome = SaveByReplacing(system, path, target, text, file, patience);
-    if (outcome != Outcome::InPlace) return outcome;
+    const Saving saving = SaveByReplacing(system, path, target, text, file, patience);
+    if (saving != Saving::InPlace) return saving;
   }
   SaveInPlace(system, file.Handle(), text, info);
-  return Outcome::Saved;
+  return Saving::Saved;
 }
 
 }  // namespace
@@ -238,7 +249,7 @@ void Save(const std::string& path, Pieces text, sys::FileSystem& system) {
   const sys::EndingSignalsDeferred endingSignals;
   const sys::WriteSignalsAsErrors signalsAsErrors;
   std::string target;
-  if (!system.FinalTarget(path, target)) throw CreateFailure(system, path, sys::GetLastError());
+  if (!system.FinalTarget(path, target)) throw CreateFailure(system, path, LastFailure());
   Patience patience(system);
   // Another save in the folder is waited for; one that stays is not, and the lock on the
   // file keeps the two apart.
@@ -246,17 +257,18 @@ void Save(const std::string& path, Pieces text, sys::FileSystem& system) {
   bool madeNew = false;
   bool inPlace = false;
   for (;;) {
-    sys::File file(system, system.OpenForWriting(target));
-    if (!file) {
-      const sys::DWORD error = sys::GetLastError();
-      if (patience.Again(error)) continue;
+    const sys::FileSystem::Opened opened = system.OpenForWriting(target);
+    sys::File file(system, opened.handle);
+    if (!opened.result.Done()) {
+      if (patience.Again(opened.result)) continue;
       // A name that another program makes meanwhile is then saved as an existing file.
-      if (!sys::IsMissing(error) || madeNew) throw CreateFailure(system, path, error);
+      if (opened.result.outcome != sys::Outcome::Missing || madeNew)
+        throw CreateFailure(system, path, opened.result);
       if (SaveNew(system, path, target, text)) return;
       madeNew = true;
       continue;
     }
-    if (SaveExisting(system, path, target, file, text, inPlace, patience) == Outcome::Saved) return;
+    if (SaveExisting(system, path, target, file, text, inPlace, patience) == Saving::Saved) return;
     // Nothing can be moved over the target: it is opened again and written in place.
     inPlace = true;
   }

@@ -113,14 +113,19 @@ bool NameUnnamed(int fd, const std::string& target, std::string& name) {
   return false;
 }
 
-// Puts `from` in the place of `to`; on failure `from` is removed, the error kept.
-bool RenameOrRemove(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  const int error = errno;
+// The result of the last system call, which failed.
+Result LastFailure() { return FailedWith(errno); }
+
+// Puts `from` in the place of `to`; on failure `from` is removed.
+Result RenameOrRemove(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  const Result failed = LastFailure();
   ::unlink(from.c_str());
-  errno = error;
-  return false;
+  return failed;
 }
+
+FileSystem::Opened OpenedAs(int fd) { return {fd, {}}; }
+FileSystem::Opened NotOpened(Result result) { return {FileSystem::kInvalid, result}; }
 
 // The attribute flags of `folder` (FS_APPEND_FL and the others that chattr sets), and its
 // status; false where the folder cannot be looked at.
@@ -172,31 +177,32 @@ FileSystem::Handle FileSystem::OpenForReading(const std::string& path) {
   return fd;
 }
 
-FileSystem::Handle FileSystem::OpenForWriting(const std::string& path) {
+FileSystem::Opened FileSystem::OpenForWriting(const std::string& path) {
   // A save that held the lock may have put its copy in the file's place before it let go:
   // the file open then has no name, and what is written there would be lost.
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 || !LockOrClose(fd, LOCK_EX) || !BlockingOrClose(fd)) return kInvalid;
+    if (fd < 0 || !LockOrClose(fd, LOCK_EX) || !BlockingOrClose(fd))
+      return NotOpened(LastFailure());
     struct stat opened {
     }, named{};
-    if (::fstat(fd, &opened) != 0) return fd;
+    if (::fstat(fd, &opened) != 0) return OpenedAs(fd);
     if (::stat(path.c_str(), &named) == 0
             ? opened.st_ino == named.st_ino && opened.st_dev == named.st_dev
             : errno != ENOENT)
-      return fd;
+      return OpenedAs(fd);
     ::close(fd);
   }
   // Replaced again and again: another program is at it.
-  return errno = EWOULDBLOCK, kInvalid;
+  return NotOpened({Outcome::Busy, EWOULDBLOCK});
 }
 
-FileSystem::Handle FileSystem::LockFolder(const std::string& target) {
+FileSystem::Opened FileSystem::LockFolder(const std::string& target) {
   const std::string folder = FolderAndName(target).first;
   const int fd = ::open(folder.empty() ? "." : folder.c_str(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 || !LockOrClose(fd, LOCK_EX)) return kInvalid;
-  return fd;
+  if (fd < 0 || !LockOrClose(fd, LOCK_EX)) return NotOpened(LastFailure());
+  return OpenedAs(fd);
 }
 
 void FileSystem::PauseBeforeRetry() { std::this_thread::sleep_for(kRetryPause); }
@@ -232,12 +238,14 @@ bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
   return errno = ELOOP, false;
 }
 
-FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path,
+FileSystem::Opened FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path,
                                                      bool forNewFile) {
   path.clear();
   const std::string folder = FolderAndName(target).first;
   const std::string where = folder.empty() ? "." : folder;
-  if (!forNewFile && !FolderTakesReplacement(where, target)) return errno = EPERM, kInvalid;
+  // The system's own code for an operation not permitted, which a new file's failure shows.
+  const Result refused{Outcome::Refused, EPERM};
+  if (!forNewFile && !FolderTakesReplacement(where, target)) return NotOpened(refused);
   // A new file is made as any other: 0666 less the umask, or the folder's default access list.
   const mode_t mode = forNewFile ? 0666 : 0600;
   // Unnamed until it takes the target's place, so that a program killed meanwhile leaves
@@ -245,9 +253,9 @@ FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, 
   int fd = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) {
     // EISDIR or EOPNOTSUPP: the system or this file system cannot make unnamed files.
-    if (errno != EISDIR && errno != EOPNOTSUPP) return kInvalid;
+    if (errno != EISDIR && errno != EOPNOTSUPP) return NotOpened(LastFailure());
     // A named copy could never leave an append-only folder again.
-    if (forNewFile && AppendOnly(where)) return errno = EPERM, kInvalid;
+    if (forNewFile && AppendOnly(where)) return NotOpened(refused);
     const std::string pattern = HiddenPattern(target);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       const std::string name = RandomName(pattern);
@@ -255,19 +263,18 @@ FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, 
       if (fd >= 0)
         path = name;
       else if (errno != EEXIST)
-        return kInvalid;
+        return NotOpened(LastFailure());
     }
-    if (fd < 0) return kInvalid;
+    if (fd < 0) return NotOpened(LastFailure());
   }
   LockCopy(fd);
-  return fd;
+  return OpenedAs(fd);
 }
 
 void FileSystem::RemoveStrandedCopies(const std::string& target) {
-  const int error = errno;
   const auto [folder, name] = FolderAndName(target);
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return void(errno = error);
+  if (!dir) return;
   std::vector<std::string> found;
   while (const dirent* entry = ::readdir(dir))
     if (IsTemporaryNameOf(entry->d_name, name, 6)) found.emplace_back(entry->d_name);
@@ -287,7 +294,6 @@ void FileSystem::RemoveStrandedCopies(const std::string& target) {
     ::close(fd);
   }
   ::closedir(dir);
-  errno = error;
 }
 
 bool FileSystem::Info(Handle file, FileInfo& info) {
@@ -366,33 +372,36 @@ bool FileSystem::Truncate(Handle file, std::uint64_t size) {
 
 bool FileSystem::Flush(Handle file) { return ::fsync(file) == 0; }
 
-bool FileSystem::Replace(Handle file, const std::string& from, const std::string& to) {
-  if (!from.empty()) return ::rename(from.c_str(), to.c_str()) == 0;
+Result FileSystem::Replace(Handle file, const std::string& from, const std::string& to) {
+  if (!from.empty()) return ::rename(from.c_str(), to.c_str()) == 0 ? Result{} : LastFailure();
   // A file has no name of its own to rename: it gets a hidden one for this one step.
   std::string name;
-  return NameUnnamed(int(file), to, name) && RenameOrRemove(name, to);
+  if (!NameUnnamed(int(file), to, name)) return LastFailure();
+  return RenameOrRemove(name, to);
 }
 
-bool FileSystem::Link(Handle file, const std::string& from, const std::string& to) {
+Result FileSystem::Link(Handle file, const std::string& from, const std::string& to) {
   if (from.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(file);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
     // Without /proc, the descriptor itself, which older systems allow to privileged users only.
-    return errno == ENOENT && ::linkat(int(file), "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0;
+    if (errno == ENOENT && ::linkat(int(file), "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+      return {};
+    return LastFailure();
   }
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return LastFailure();
   // A file system whose renames cannot refuse an existing name: a second name, then the
   // first one goes.
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
-    return true;
+    return {};
   }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return LastFailure();
   // Nor hard links (vfat, some network file systems): the name is checked just before.
   struct stat status {};
-  if (::lstat(to.c_str(), &status) == 0) return errno = EEXIST, false;
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::lstat(to.c_str(), &status) == 0) return {Outcome::Existing, EEXIST};
+  return ::rename(from.c_str(), to.c_str()) == 0 ? Result{} : LastFailure();
 }
 
 bool FileSystem::FlushFolder(const std::string& path) {
@@ -424,18 +433,31 @@ std::string FileSystem::FullPath(const std::string& path) {
   return LexicalFullPath(path, folder);
 }
 
-bool IsRefusal(DWORD code) { return code == EACCES || code == EPERM || code == EROFS; }
-
-bool IsUnmovable(DWORD code) { return code == EBUSY || code == EXDEV; }
-
-bool IsBusy(DWORD code) { return code == EWOULDBLOCK; }
+Outcome OutcomeOf(DWORD code) {
+  switch (code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return Outcome::Refused;
+    // Also EAGAIN, the same code here: a lock that another holds, or a file replaced meanwhile
+    // again and again.
+    case EWOULDBLOCK:
+      return Outcome::Busy;
+    case ENOENT:
+      return Outcome::Missing;
+    case EEXIST:
+      return Outcome::Existing;
+    // A mount point, or another device.
+    case EBUSY:
+    case EXDEV:
+      return Outcome::Unmovable;
+    default:
+      return Outcome::Failed;
+  }
+}
 
 // "Text file busy": the one code whose text says that the file is in use.
 DWORD FileInUse() { return ETXTBSY; }
-
-bool IsMissing(DWORD code) { return code == ENOENT; }
-
-bool IsExisting(DWORD code) { return code == EEXIST; }
 
 DWORD FolderRefusal() { return EISDIR; }
 
@@ -585,11 +607,8 @@ std::string LexicalFullPath(std::string_view path, std::string_view currentFolde
 
 void File::Close() {
   if (handle_ == FileSystem::kInvalid) return;
-  // Closing must not change the error that a failure before it left.
-  const int error = errno;
   system_->Close(handle_);
   handle_ = FileSystem::kInvalid;
-  errno = error;
 }
 
 }  // namespace sys

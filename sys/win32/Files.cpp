@@ -89,6 +89,9 @@ FileInfo::Kind KindOf(DWORD attributes) {
 // The longest single call: sizes are DWORDs.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
+// The result of the last system call, which failed.
+Result LastFailure() { return FailedWith(::GetLastError()); }
+
 }  // namespace
 
 FileSystem& FileSystem::Real() {
@@ -103,17 +106,17 @@ FileSystem::Handle FileSystem::OpenForReading(const std::string& path) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-FileSystem::Handle FileSystem::OpenForWriting(const std::string& path) {
+FileSystem::Opened FileSystem::OpenForWriting(const std::string& path) {
   // No sharing: the exclusive open is the lock. Reading the attributes is for Info.
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? kInvalid : FromSystem(file);
+  if (file == INVALID_HANDLE_VALUE) return {kInvalid, LastFailure()};
+  return {FromSystem(file), {}};
 }
 
 // The exclusive open of the target keeps two saves of one file apart already.
-FileSystem::Handle FileSystem::LockFolder(const std::string&) {
-  ::SetLastError(ERROR_NOT_SUPPORTED);
-  return kInvalid;
+FileSystem::Opened FileSystem::LockFolder(const std::string&) {
+  return {kInvalid, FailedWith(ERROR_NOT_SUPPORTED)};
 }
 
 void FileSystem::PauseBeforeRetry() { ::Sleep(static_cast<DWORD>(kRetryPause.count())); }
@@ -158,7 +161,7 @@ bool FileSystem::FinalTarget(const std::string& path, std::string& target) {
 
 // The copy always has a name here; a new file's copy gets the folder's access list as any new
 // file does.
-FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path,
+FileSystem::Opened FileSystem::CreateTemporaryBeside(const std::string& target, std::string& path,
                                                      bool) {
   const auto [folder, name] = FolderAndName(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -170,21 +173,20 @@ FileSystem::Handle FileSystem::CreateTemporaryBeside(const std::string& target, 
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       path = candidate;
-      return FromSystem(file);
+      return {FromSystem(file), {}};
     }
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  return kInvalid;
+  return {kInvalid, LastFailure()};
 }
 
 void FileSystem::RemoveStrandedCopies(const std::string& target) {
-  const DWORD error = ::GetLastError();
   const auto [folder, name] = FolderAndName(target);
   std::vector<std::string> found;
   WIN32_FIND_DATAA entry;
   const HANDLE search = ::FindFirstFileA((folder + "*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return ::SetLastError(error);
+  if (search == INVALID_HANDLE_VALUE) return;
   do {
     if (IsTemporaryNameOf(entry.cFileName, name, kSuffixSize)) found.emplace_back(entry.cFileName);
   } while (::FindNextFileA(search, &entry));
@@ -205,7 +207,6 @@ void FileSystem::RemoveStrandedCopies(const std::string& target) {
       ::SetFileInformationByHandle(file, FileDispositionInfo, &removal, sizeof removal);
     ::CloseHandle(file);
   }
-  ::SetLastError(error);
 }
 
 bool FileSystem::Info(Handle file, FileInfo& info) {
@@ -302,7 +303,7 @@ bool FileSystem::CopyAttributes(Handle, Handle) { return true; }
 bool FileSystem::Flush(Handle file) { return ::FlushFileBuffers(ToSystem(file)); }
 
 // The copy always has a name here, and the save has closed it and the target.
-bool FileSystem::Replace(Handle, const std::string& from, const std::string& to) {
+Result FileSystem::Replace(Handle, const std::string& from, const std::string& to) {
   // The copy shows as the target did: hidden or a system file if it was. Its content is new,
   // for a backup to take as a write in place would have marked it.
   const DWORD old = ::GetFileAttributesA(to.c_str());
@@ -310,34 +311,33 @@ bool FileSystem::Replace(Handle, const std::string& from, const std::string& to)
       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   if (!::SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_ARCHIVE |
                                               (old == INVALID_FILE_ATTRIBUTES ? 0 : old & carried)))
-    return false;
+    return LastFailure();
   for (int attempt = 0;; ++attempt) {
     if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
+      return {};
     // Nothing is moved over a file that another program holds open, and the move says only
     // that it was refused: an open that no one may share tells whether someone holds it.
-    if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+    if (::GetLastError() != ERROR_ACCESS_DENIED) return LastFailure();
     const HANDLE probe = ::CreateFileA(to.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
-      if (::GetLastError() != ERROR_SHARING_VIOLATION) ::SetLastError(ERROR_ACCESS_DENIED);
-      return false;
+      if (::GetLastError() == ERROR_SHARING_VIOLATION) return LastFailure();
+      return FailedWith(ERROR_ACCESS_DENIED);
     }
     ::CloseHandle(probe);
     // No one holds it now: whoever did may have let go meanwhile, and the move is tried once
     // more before its refusal stands.
-    if (attempt > 0) {
-      ::SetLastError(ERROR_ACCESS_DENIED);
-      return false;
-    }
+    if (attempt > 0) return FailedWith(ERROR_ACCESS_DENIED);
   }
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
-bool FileSystem::Link(Handle, const std::string& from, const std::string& to) {
+Result FileSystem::Link(Handle, const std::string& from, const std::string& to) {
   // Shown as any new file.
-  if (!::SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_ARCHIVE)) return false;
-  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+  if (!::SetFileAttributesA(from.c_str(), FILE_ATTRIBUTE_ARCHIVE) ||
+      !::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+    return LastFailure();
+  return {};
 }
 
 // The moves above are written through already.
@@ -365,24 +365,30 @@ std::string FileSystem::FullPath(const std::string& path) {
   return path;
 }
 
-// A path longer than the file functions take is refused too: the copy's name is longer than
-// the target's, and a target near that length is written in place instead.
-bool IsRefusal(DWORD code) {
-  return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ||
-         code == ERROR_FILENAME_EXCED_RANGE;
+// No code is Unmovable: the save closes the target before the copy is moved, so writing in
+// place cannot follow a failed move, and every failure of it is the save's.
+Outcome OutcomeOf(DWORD code) {
+  switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    // A path longer than the file functions take: the copy's name is longer than the
+    // target's, and a target near that length is written in place instead.
+    case ERROR_FILENAME_EXCED_RANGE:
+      return Outcome::Refused;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Outcome::Busy;
+    case ERROR_FILE_NOT_FOUND:
+      return Outcome::Missing;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return Outcome::Existing;
+    default:
+      return Outcome::Failed;
+  }
 }
 
-// The save closes the target before the copy is moved, so writing in place cannot follow a
-// failed move: every failure of it is the save's.
-bool IsUnmovable(DWORD) { return false; }
-
-bool IsBusy(DWORD code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
-
 DWORD FileInUse() { return ERROR_SHARING_VIOLATION; }
-
-bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND; }
-
-bool IsExisting(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
 
 // Opening a folder as a file is refused for want of the right; a device cannot serve a
 // file's requests.
@@ -400,11 +406,8 @@ EndingSignalsDeferred::~EndingSignalsDeferred() = default;
 
 void File::Close() {
   if (handle_ == FileSystem::kInvalid) return;
-  // Closing must not change the error that a failure before it left.
-  const DWORD error = ::GetLastError();
   system_->Close(handle_);
   handle_ = FileSystem::kInvalid;
-  ::SetLastError(error);
 }
 
 }  // namespace sys

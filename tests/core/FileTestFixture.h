@@ -138,12 +138,12 @@ class FaultyFileSystem : public sys::FileSystem {
     if (const int error = Step("final target")) return errno = error, false;
     return FileSystem::FinalTarget(path, target);
   }
-  Handle OpenForWriting(const std::string& path) override {
-    if (const int error = Step("open")) return errno = error, kInvalid;
+  Opened OpenForWriting(const std::string& path) override {
+    if (const int error = Step("open")) return NotOpened(error);
     return FileSystem::OpenForWriting(path);
   }
-  Handle LockFolder(const std::string& target) override {
-    if (const int error = Step("lock folder")) return errno = error, kInvalid;
+  Opened LockFolder(const std::string& target) override {
+    if (const int error = Step("lock folder")) return NotOpened(error);
     return FileSystem::LockFolder(target);
   }
   void PauseBeforeRetry() override {
@@ -151,25 +151,26 @@ class FaultyFileSystem : public sys::FileSystem {
     ++pauses;
     if (realPauses) FileSystem::PauseBeforeRetry();
   }
-  Handle CreateTemporaryBeside(const std::string& target, std::string& path,
+  Opened CreateTemporaryBeside(const std::string& target, std::string& path,
                                bool forNewFile) override {
-    if (const int error = Step("temporary")) return errno = error, kInvalid;
-    if (failTemporary) return errno = failTemporary, kInvalid;
+    if (const int error = Step("temporary")) return NotOpened(error);
+    if (failTemporary) return NotOpened(failTemporary);
     if (!namedCopies) {
-      copy = FileSystem::CreateTemporaryBeside(target, path, forNewFile);
+      const Opened made = FileSystem::CreateTemporaryBeside(target, path, forNewFile);
+      copy = made.handle;
       copyPath = path;
-      return copy;
+      return made;
     }
     std::string pattern = fs::path(target).replace_filename(
         "." + fs::path(target).filename().string() + ".tarnwick-XXXXXX");
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return kInvalid;
+    if (fd < 0) return NotOpened(errno);
     const mode_t mask = umask(0);
     umask(mask);
     if (forNewFile) fchmod(fd, 0666 & ~mask);
     flock(fd, LOCK_EX | LOCK_NB);
     path = copyPath = pattern;
-    return copy = fd;
+    return {copy = fd, {}};
   }
   void RemoveStrandedCopies(const std::string& target) override {
     if (Step("remove stranded")) return;
@@ -196,13 +197,13 @@ class FaultyFileSystem : public sys::FileSystem {
     if (failFlush) return errno = failFlush, false;
     return quickFlush || FileSystem::Flush(file);
   }
-  bool Replace(Handle file, const std::string& from, const std::string& to) override {
-    if (const int error = Step("replace")) return errno = error, false;
-    if (failReplace) return errno = failReplace, false;
+  sys::Result Replace(Handle file, const std::string& from, const std::string& to) override {
+    if (const int error = Step("replace")) return sys::FailedWith(error);
+    if (failReplace) return sys::FailedWith(failReplace);
     return FileSystem::Replace(file, from, to);
   }
-  bool Link(Handle file, const std::string& from, const std::string& to) override {
-    if (const int error = Step("link")) return errno = error, false;
+  sys::Result Link(Handle file, const std::string& from, const std::string& to) override {
+    if (const int error = Step("link")) return sys::FailedWith(error);
     return FileSystem::Link(file, from, to);
   }
   bool FlushFolder(const std::string& path) override {
@@ -247,6 +248,9 @@ class FaultyFileSystem : public sys::FileSystem {
   }
 
  private:
+  // A call that failed with the system's `error`, told as the system tells it.
+  static Opened NotOpened(int error) { return {kInvalid, sys::FailedWith(sys::DWORD(error))}; }
+
   // Tells the step, and gives the error it is to fail with, or 0.
   int Step(std::string_view step) {
     calls.emplace_back(step);

@@ -339,7 +339,7 @@ class WatchingNewFile : public sys::FileSystem {
     if (::GetFileAttributesA(target_.c_str()) != INVALID_FILE_ATTRIBUTES) nameSeen = true;
     return FileSystem::Write(file, buffer, std::min<std::size_t>(size, 4));
   }
-  bool Link(Handle file, const std::string& from, const std::string& to) override {
+  sys::Result Link(Handle file, const std::string& from, const std::string& to) override {
     if (makeName_ && !made_) {
       made_ = true;
       std::ofstream(to, std::ios::binary) << "theirs";
@@ -387,7 +387,7 @@ class HeldTarget : public sys::FileSystem {
     if (++pauses == release_) holder_.Release();
     FileSystem::PauseBeforeRetry();
   }
-  bool Replace(Handle file, const std::string& from, const std::string& to) override {
+  sys::Result Replace(Handle file, const std::string& from, const std::string& to) override {
     if (atReplace_ && !taken_) {
       taken_ = true;
       holder_.Hold(target_, access_, share_);
@@ -460,7 +460,7 @@ class FolderAtReplace : public sys::FileSystem {
     ++pauses;
     FileSystem::PauseBeforeRetry();
   }
-  bool Replace(Handle file, const std::string& from, const std::string& to) override {
+  sys::Result Replace(Handle file, const std::string& from, const std::string& to) override {
     if (!tried_) made = ::DeleteFileA(to.c_str()) && ::CreateDirectoryA(to.c_str(), nullptr);
     tried_ = true;
     return FileSystem::Replace(file, from, to);

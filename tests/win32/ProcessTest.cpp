@@ -13,8 +13,8 @@
 #include <thread>
 #include <utility>
 
-#include "InstanceGuard.h"
 #include "SuspendedCopy.h"
+#include "guard/InstanceGuard.h"
 #include "sys/NamedLock.h"
 #include "sys/Process.h"
 #include "sys/Toolhelp.h"

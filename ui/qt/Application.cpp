@@ -1,5 +1,4 @@
 #include "ui/Application.h"
-#include "ui/Resources.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -13,6 +12,7 @@
 
 #include "Failures.h"
 #include "common/BackEnd.h"
+#include "resources/Resources.h"
 #include "sys/Memory.h"
 #include "text/ReportText.h"
 #include "ui/qt/Peer.h"
@@ -90,7 +90,6 @@ void TApplication::Initialize() {
 // the version, and the desktop entry that desktops match the windows with. No style is set:
 // the toolkit draws in the desktop's own.
 void TApplication::ApplyResources() {
-  namespace resources = ui::resources;
   QPixmap icon;
   if (icon.loadFromData(reinterpret_cast<const uchar*>(resources::kProgramIcon.data()),
                         static_cast<uint>(resources::kProgramIcon.size()), "PNG"))

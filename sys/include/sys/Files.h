@@ -12,10 +12,48 @@
 #include <signal.h>
 #endif
 
-// The file calls that loading and saving make. Each one reports a failure by its result and
-// leaves the code in the thread's last error (GetLastError). Tests replace single calls of the
-// real file system to make them fail.
+// The file calls that loading and saving make. The calls that decide how a save goes say in
+// their result what happened (an Outcome, with the system's code); the others report a failure
+// by their result and leave the code in the thread's last error (GetLastError), to be read at
+// once. Tests replace single calls of the real file system to make them fail.
 namespace sys {
+
+// How a call that decides the way a save goes has ended. Each system sorts its own codes into
+// these in one place, OutcomeOf.
+enum class Outcome {
+  Done,
+  // Refused for want of a right, because the place is read-only, or (on Windows) because the
+  // path is longer than the file functions take, rather than for want of room or of another
+  // resource; also a folder that would keep a copy from replacing its target.
+  Refused,
+  // Another program holds the file for a moment, as a save does: worth trying again after a
+  // pause.
+  Busy,
+  // No file has that name.
+  Missing,
+  // A file has that name already.
+  Existing,
+  // The target cannot be replaced by moving another file there: it is a mount point, or the
+  // other file lies on another device.
+  Unmovable,
+  // Any other failure: no room, no descriptor left, an input or output error...
+  Failed,
+};
+
+// The outcome of a call that failed with the system's error `code`.
+Outcome OutcomeOf(DWORD code);
+
+// What such a call did, and the system's code where it failed (0 when done), which the
+// failure's text shows.
+struct Result {
+  Outcome outcome = Outcome::Done;
+  DWORD code = 0;
+
+  bool Done() const { return outcome == Outcome::Done; }
+};
+
+// The result of a call that failed with the system's error `code`.
+inline Result FailedWith(DWORD code) { return {OutcomeOf(code), code}; }
 
 struct FileInfo {
   enum class Kind { Regular, Folder, SymbolicLink, Other };
@@ -33,6 +71,12 @@ class FileSystem {
   using Handle = std::intptr_t;
   static constexpr Handle kInvalid = -1;
 
+  // A file opened or made, or why there is none: kInvalid exactly when not Done.
+  struct Opened {
+    Handle handle = kInvalid;
+    Result result;
+  };
+
   virtual ~FileSystem() = default;
 
   // The one real file system.
@@ -43,16 +87,16 @@ class FileSystem {
   // Never blocks, also on a FIFO or a device.
   virtual Handle OpenForReading(const std::string& path);
   // Opens an existing file for writing without emptying it (a missing one is not made:
-  // IsMissing tells). Takes an exclusive advisory lock, refused at once when another program
-  // holds one (IsBusy tells). The file open is the one that `path` names once the lock is
-  // taken, not one that another save has put aside meanwhile. Never blocks: a FIFO without a
-  // reader is refused.
-  virtual Handle OpenForWriting(const std::string& path);
+  // Missing). Takes an exclusive advisory lock, refused at once when another program holds
+  // one (Busy). The file open is the one that `path` names once the lock is taken, not one
+  // that another save has put aside meanwhile. Never blocks: a FIFO without a reader is
+  // refused.
+  virtual Opened OpenForWriting(const std::string& path);
   // Takes the lock that orders the saves made in the folder of `target`, so that no save
   // meets another's copy or writes into a file that another is replacing. Refused at once
-  // when another save holds it (IsBusy tells); kInvalid also where the system has no such
-  // lock, and the save then goes on without it.
-  virtual Handle LockFolder(const std::string& target);
+  // when another save holds it (Busy); no handle also where the system has no such lock, and
+  // the save then goes on without it.
+  virtual Opened LockFolder(const std::string& target);
   // Waits kRetryPause before a file that another program holds is tried again.
   virtual void PauseBeforeRetry();
   // Where writing to `path` lands: on Linux the end of the chain of symbolic links that `path`
@@ -62,14 +106,14 @@ class FileSystem {
   // where the file functions can take its path; elsewhere `path` itself.
   virtual bool FinalTarget(const std::string& path, std::string& target);
   // Creates a new, empty file in the folder of `target`, locked for this process. For a copy
-  // of an existing `target` (`forNewFile` false) it is open to its owner only, and refused
-  // (EPERM) where the folder would keep it from replacing `target` (append-only or
-  // immutable, or sticky with neither the folder nor `target` ours), so that no copy is ever
-  // made there. For a new file it gets the permissions of any new file. Where the file
-  // system allows it, the file has no name until Replace or Link gives it one (`path` is left
-  // empty), so that nothing of it remains when the program ends meanwhile; elsewhere it has a
-  // hidden name that no other file has, given in `path`.
-  virtual Handle CreateTemporaryBeside(const std::string& target, std::string& path,
+  // of an existing `target` (`forNewFile` false) it is open to its owner only, and Refused
+  // (with the code EPERM on Linux) where the folder would keep it from replacing `target`
+  // (append-only or immutable, or sticky with neither the folder nor `target` ours), so that
+  // no copy is ever made there. For a new file it gets the permissions of any new file. Where
+  // the file system allows it, the file has no name until Replace or Link gives it one (`path`
+  // is left empty), so that nothing of it remains when the program ends meanwhile; elsewhere
+  // it has a hidden name that no other file has, given in `path`.
+  virtual Opened CreateTemporaryBeside(const std::string& target, std::string& path,
                                        bool forNewFile);
   // Removes the copies that saves of `target` left beside it when they were ended before
   // they could: files of the copies' own pattern, regular, ours, with one name, and locked
@@ -100,12 +144,13 @@ class FileSystem {
   // without a name (`from` empty) is still open as `file`; a named one is closed before,
   // with every handle on `to` (`file` is then kInvalid): a file system in user space (FUSE)
   // hides a file that is open instead of removing it, and Windows moves nothing over an open
-  // file. On failure `from` is as it was.
-  virtual bool Replace(Handle file, const std::string& from, const std::string& to);
+  // file. Busy while another program holds `to`, Unmovable where nothing can be moved over
+  // it. On failure `from` is as it was.
+  virtual Result Replace(Handle file, const std::string& from, const std::string& to);
   // Gives the copy made by CreateTemporaryBeside, open as `file` or closed and named `from`
-  // as for Replace, the name `to` only if no file has it yet (IsExisting tells). On failure
+  // as for Replace, the name `to` only if no file has it yet (else Existing). On failure
   // `from` is as it was.
-  virtual bool Link(Handle file, const std::string& from, const std::string& to);
+  virtual Result Link(Handle file, const std::string& from, const std::string& to);
   // Makes the entries of the folder of `path` durable, after Replace or Link changed them.
   virtual bool FlushFolder(const std::string& path);
   virtual bool Remove(const std::string& path);
@@ -115,26 +160,11 @@ class FileSystem {
   virtual std::string FullPath(const std::string& path);
 };
 
-// Whether a failure's code says that the system refuses for want of a right, because the
-// place is read-only, or (on Windows) because the path is longer than the file functions
-// take, rather than for want of room or of another resource.
-bool IsRefusal(DWORD code);
-// Whether a failure's code says that the target cannot be replaced by moving another file
-// there: it is a mount point, or the other file lies on another device.
-bool IsUnmovable(DWORD code);
-
-// Whether a failure's code says that another program holds the file, for a moment as a
-// save does: it is worth trying again after a pause.
-bool IsBusy(DWORD code);
-// The code that a save reports when the file stayed held by another program: its text says
-// that the file is in use.
+// The code that a save reports when the file stayed held by another program (Busy): its
+// text says that the file is in use.
 DWORD FileInUse();
 // The pause between two tries of a file that another program holds.
 inline constexpr std::chrono::milliseconds kRetryPause{20};
-
-// Whether a failure's code says that no file has that name, or that one has it already.
-bool IsMissing(DWORD code);
-bool IsExisting(DWORD code);
 
 // The codes with which the system refuses to open a folder, or anything else that is not a
 // regular file, as a file to read: EISDIR and EINVAL on Linux, ERROR_ACCESS_DENIED and

@@ -4,7 +4,7 @@
 
 // The program's own resources, linked into it as a platform links them into a program file.
 // The application object applies them when it starts.
-namespace ui::resources {
+namespace resources {
 
 // The program icon: a PNG image.
 extern const std::string_view kProgramIcon;
@@ -13,4 +13,4 @@ extern const std::string_view kProgramVersion;
 // The name of the program's desktop entry, without ".desktop".
 extern const std::string_view kDesktopEntry;
 
-}  // namespace ui::resources
+}  // namespace resources

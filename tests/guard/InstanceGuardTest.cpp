@@ -1,4 +1,4 @@
-#include "InstanceGuard.h"
+#include "guard/InstanceGuard.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "InstanceGuard.h"
+#include "guard/InstanceGuard.h"
 
 #include <chrono>
 #include <cstdint>
