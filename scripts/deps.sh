@@ -31,7 +31,26 @@ done
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
+# Another package manager (a fresh machine's automatic updates) may hold apt's locks: we wait
+# for it, up to this long, rather than fail. The install waits through apt's own lock timeout;
+# the update has none for the package lists' lock, so it is tried again until that is free.
+lock_wait=600
+update() {
+  local deadline=$((SECONDS + lock_wait)) told=0 out
+  until out=$($sudo apt-get update -qq 2>&1); do
+    if ! grep -q 'Could not get lock' <<<"$out" || ((SECONDS >= deadline)); then
+      printf '%s\n' "$out" >&2
+      return 1
+    fi
+    ((told)) || echo "Waiting for another package manager to finish..." >&2
+    told=1
+    sleep 3
+  done
+  [ -z "$out" ] || printf '%s\n' "$out" >&2
+}
+
 echo "Installing: ${missing[*]}"
 if ((i386)); then $sudo dpkg --add-architecture i386; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="$lock_wait" install -y -qq \
+  --no-install-recommends "${missing[@]}" >/dev/null
