@@ -9,15 +9,25 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AccessibilitySink.h"
 #include "ConfigText.h"
 #include "TextArea.h"
+#include "textpos/CharacterIndex.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A screen reader that listens and drops what it is told: the text area's own work is timed.
+class QuietListener : public ui::qt::AccessibilitySink {
+ public:
+  bool Listening() const override { return true; }
+  void Send(QAccessibleEvent&) override {}
+};
 
 double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -113,6 +123,28 @@ int main(int argc, char** argv) {
         Milliseconds(counted - start), static_cast<long long>(characters),
         Milliseconds(Clock::now() - counted), static_cast<long long>(back));
   }
+
+  // Caret moves while a screen reader listens: each tells the caret and the selection in
+  // characters, from the counts made above. The caret starts near the end of a part of the
+  // character index, the farthest from where that part's count starts.
+  area.SetAccessibilitySink(std::make_unique<QuietListener>());
+  {
+    constexpr textbuf::Offset kPart = textpos::CharacterIndex::kChunkBytes;
+    textbuf::Offset near = (size / 2 / kPart + 1) * kPart - 200;
+    near -= near % 40;
+    auto moveTime = [&](const char* name, bool painted) {
+      const double t = Median(
+          15, [&] { area.SetSelection(near, near); },
+          [&] {
+            QTest::keyClick(&area, Qt::Key_Right, Qt::ShiftModifier);
+            if (painted) paint();
+          });
+      std::printf("%s: %.3f ms\n", name, t);
+    };
+    moveTime("Shift+Right with a screen reader listening, painted", true);
+    moveTime("Shift+Right with a screen reader listening, not painted", false);
+  }
+  area.SetAccessibilitySink(std::make_unique<ui::qt::AccessibilitySink>());
 
   // One line of 100 MB, laid out in blocks.
   const double setLong = Median(
