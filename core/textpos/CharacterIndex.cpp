@@ -1,7 +1,6 @@
 #include "textpos/CharacterIndex.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "CharacterWalk.h"
 #include "textpos/TextLines.h"
@@ -80,8 +79,7 @@ Offset CharacterIndex::CharacterOf(Offset at) const {
   if (chunks_.empty() || at <= 0) return 0;
   if (at >= text_.Size()) return Count();
   const std::size_t i = ChunkOfByte(at);
-  return characterStarts_[i] +
-         WalkUnits(text_, rule_, byteStarts_[i], at, std::numeric_limits<Offset>::max()).units;
+  return characterStarts_[i] + WalkUnits(text_, rule_, byteStarts_[i], at, kAllUnits).units;
 }
 
 Offset CharacterIndex::ByteOf(Offset character) const {

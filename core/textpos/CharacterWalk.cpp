@@ -38,20 +38,29 @@ Walked WalkUnits(const textbuf::TextBuffer& text, const text::CharacterRule& rul
       walked.at += static_cast<Offset>(character.length);
       continue;
     }
-    // Characters that start this far into the run lie in it whole, however they read.
-    const std::size_t whole = pieceEnds ? run.size() - kLongest + 1 : run.size();
-    std::size_t at = 0;
-    while (at < whole) {
-      const text::Character character = rule.At(run.substr(at));
-      const auto units = static_cast<Offset>(character.Units());
-      if (walked.units + units > most) {
-        walked.at += static_cast<Offset>(at);
-        return walked;
+    // Characters that start at least kLongest bytes before the piece's end lie in it whole,
+    // however they read. Taken off the front, as CharacterRule::Units reads.
+    const std::size_t rest = pieceEnds ? kLongest - 1 : 0;
+    std::string_view left = run;
+    if (most == kAllUnits) {
+      while (left.size() > rest) {
+        const text::Character character = rule.At(left);
+        left.remove_prefix(character.length);
+        walked.units += static_cast<Offset>(character.Units());
       }
-      walked.units += units;
-      at += character.length;
+    } else {
+      while (left.size() > rest) {
+        const text::Character character = rule.At(left);
+        const auto units = static_cast<Offset>(character.Units());
+        if (walked.units + units > most) {
+          walked.at += static_cast<Offset>(run.size() - left.size());
+          return walked;
+        }
+        left.remove_prefix(character.length);
+        walked.units += units;
+      }
     }
-    walked.at += static_cast<Offset>(at);
+    walked.at += static_cast<Offset>(run.size() - left.size());
   }
   return walked;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "text/CharacterRule.h"
 #include "textbuf/TextBuffer.h"
 
@@ -14,6 +16,9 @@ struct Walked {
   Offset at = 0;     // where the walk stopped: `to`, or the start of the character not taken
   Offset units = 0;  // the UTF-16 units of the characters taken
 };
+
+// A bound of units that no text reaches.
+inline constexpr Offset kAllUnits = std::numeric_limits<Offset>::max();
 
 // Reads the characters of [from, to) from `from` (a character start), as the rule reads those
 // bytes as one run that ends at `to`, and stops before the first character that would bring
