@@ -149,7 +149,8 @@ TEST(BlockStartAfter, KeepsABlockOnlyWhereAFreshLayoutGivesItAgain) {
 }
 
 // Edits of every kind around every block's bounds, in UTF-8 and in a double-byte page: no
-// block is said to stay that a fresh layout does not give again.
+// block is said to stay that a fresh layout does not give again, and the blocks that stay
+// before an edit are all those up to one.
 TEST(BlockStartAfter, NoBlockSaidToStayChanges) {
   const DoubleBytePage doubleByte;
   const std::string inserts[] = {"",         "x",    "\x80",
@@ -174,6 +175,15 @@ TEST(BlockStartAfter, NoBlockSaidToStayChanges) {
             if (removed == 0 && inserted.empty()) continue;
             const textbuf::Change change = text.Replace(at, removed, inserted);
             const std::vector<Block> fresh = LayOut(text, *page);
+            // The layout cache stops looking back at the first block before the change that
+            // stays: every block before that one stays too.
+            bool keptBefore = false;
+            for (auto it = old.rbegin(); it != old.rend(); ++it) {
+              if (it->start >= change.at) continue;
+              const bool stays = textpos::BlockStartAfter(*it, change).has_value();
+              EXPECT_TRUE(stays || !keptBefore) << "block " << it->start << ", edit at " << at;
+              keptBefore = keptBefore || stays;
+            }
             for (const Block& block : old) {
               const std::optional<Offset> start = textpos::BlockStartAfter(block, change);
               if (!start) continue;
