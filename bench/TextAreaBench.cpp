@@ -16,6 +16,7 @@
 #include "AccessibilitySink.h"
 #include "ConfigText.h"
 #include "TextArea.h"
+#include "text/CodePage.h"
 #include "textpos/CharacterIndex.h"
 
 namespace {
@@ -122,6 +123,20 @@ int main(int argc, char** argv) {
         "%.3f ms (%lld)\n",
         Milliseconds(counted - start), static_cast<long long>(characters),
         Milliseconds(Clock::now() - counted), static_cast<long long>(back));
+  }
+
+  // The same count made afresh over the area's text: one count alone varies too much on a
+  // shared machine.
+  {
+    textbuf::Offset characters = 0;
+    const double fresh = Median(
+        5, [] {},
+        [&] {
+          const textpos::CharacterIndex index(area.Buffer(), text::SystemCodePage());
+          characters = index.Count();
+        });
+    std::printf("Character counts of 100 MB made afresh, median of 5: %.1f ms (%lld)\n", fresh,
+                static_cast<long long>(characters));
   }
 
   // Caret moves while a screen reader listens: each tells the caret and the selection in
