@@ -9,15 +9,26 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AccessibilitySink.h"
 #include "ConfigText.h"
 #include "TextArea.h"
+#include "text/CodePage.h"
+#include "textpos/CharacterIndex.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A screen reader that listens and drops what it is told: the text area's own work is timed.
+class QuietListener : public ui::qt::AccessibilitySink {
+ public:
+  bool Listening() const override { return true; }
+  void Send(QAccessibleEvent&) override {}
+};
 
 double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -113,6 +124,42 @@ int main(int argc, char** argv) {
         Milliseconds(counted - start), static_cast<long long>(characters),
         Milliseconds(Clock::now() - counted), static_cast<long long>(back));
   }
+
+  // The same count made afresh over the area's text: one count alone varies too much on a
+  // shared machine.
+  {
+    textbuf::Offset characters = 0;
+    const double fresh = Median(
+        5, [] {},
+        [&] {
+          const textpos::CharacterIndex index(area.Buffer(), text::SystemCodePage());
+          characters = index.Count();
+        });
+    std::printf("Character counts of 100 MB made afresh, median of 5: %.1f ms (%lld)\n", fresh,
+                static_cast<long long>(characters));
+  }
+
+  // Caret moves while a screen reader listens: each tells the caret and the selection in
+  // characters, from the counts made above. The caret starts near the end of a part of the
+  // character index, the farthest from where that part's count starts.
+  area.SetAccessibilitySink(std::make_unique<QuietListener>());
+  {
+    constexpr textbuf::Offset kPart = textpos::CharacterIndex::kChunkBytes;
+    textbuf::Offset near = (size / 2 / kPart + 1) * kPart - 200;
+    near -= near % 40;
+    auto moveTime = [&](const char* name, bool painted) {
+      const double t = Median(
+          15, [&] { area.SetSelection(near, near); },
+          [&] {
+            QTest::keyClick(&area, Qt::Key_Right, Qt::ShiftModifier);
+            if (painted) paint();
+          });
+      std::printf("%s: %.3f ms\n", name, t);
+    };
+    moveTime("Shift+Right with a screen reader listening, painted", true);
+    moveTime("Shift+Right with a screen reader listening, not painted", false);
+  }
+  area.SetAccessibilitySink(std::make_unique<ui::qt::AccessibilitySink>());
 
   // One line of 100 MB, laid out in blocks.
   const double setLong = Median(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CharacterWalk.h"
 #include "textpos/TextLines.h"
 
 namespace textpos {
@@ -78,8 +79,7 @@ Offset CharacterIndex::CharacterOf(Offset at) const {
   if (chunks_.empty() || at <= 0) return 0;
   if (at >= text_.Size()) return Count();
   const std::size_t i = ChunkOfByte(at);
-  const std::string bytes = text_.Read(byteStarts_[i], at - byteStarts_[i]);
-  return characterStarts_[i] + static_cast<Offset>(rule_.Units(bytes));
+  return characterStarts_[i] + WalkUnits(text_, rule_, byteStarts_[i], at, kAllUnits).units;
 }
 
 Offset CharacterIndex::ByteOf(Offset character) const {
@@ -88,17 +88,10 @@ Offset CharacterIndex::ByteOf(Offset character) const {
   if (character >= Count()) return text_.Size();
   const auto found = std::upper_bound(characterStarts_.begin(), characterStarts_.end(), character);
   const auto i = static_cast<std::size_t>(found - characterStarts_.begin() - 1);
-  const std::string bytes = text_.Read(byteStarts_[i], chunks_[i].bytes);
-  Offset count = characterStarts_[i];
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const text::Character read = rule_.At(std::string_view(bytes).substr(at));
-    const auto units = static_cast<Offset>(read.Units());
-    if (count + units > character) break;
-    count += units;
-    at += read.length;
-  }
-  return byteStarts_[i] + static_cast<Offset>(at);
+  // The walk stops at the character's start, or at the pair of units that holds it.
+  return WalkUnits(text_, rule_, byteStarts_[i], byteStarts_[i] + chunks_[i].bytes,
+                   character - characterStarts_[i])
+      .at;
 }
 
 }  // namespace textpos

@@ -113,6 +113,34 @@ BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start, const text::C
   return {limit, false};
 }
 
+std::optional<Offset> BlockStartAfter(const Block& block, const textbuf::Change& change) {
+  const Offset changeEnd = change.at + change.removed;
+  // Before the change: a CR LF that ends the block is read whole; a cut's place is read from
+  // the byte before its multiple of kBlockBytes up to the cut itself (a character's rest, or
+  // the LF of a CR LF). The text's end moves with any change after it.
+  if (block.hasBreak) {
+    if (block.end + kLineBreakBytes <= change.at) return block.start;
+  } else if (!block.last) {
+    if (block.end < change.at) return block.start;
+  }
+  // After the change, the cuts stay at multiples of kBlockBytes counted from the text's start:
+  // a block there keeps its place among them only if the change added or took away a
+  // multiple of kBlockBytes, or if no cut can fall in it, a whole line shorter than a block.
+  const Offset moved = change.inserted - change.removed;
+  const bool cutsKept = moved % kBlockBytes == 0;
+  if (block.startsLine) {
+    // The CR LF before it must be untouched.
+    if (block.start < changeEnd + kLineBreakBytes) return std::nullopt;
+    const bool wholeShortLine =
+        (block.hasBreak || block.last) && block.end - block.start < kBlockBytes;
+    if (wholeShortLine || cutsKept) return block.start + moved;
+    return std::nullopt;
+  }
+  // A cut applies only when no line starts in the block's worth of bytes before it.
+  if (cutsKept && block.start > changeEnd + kBlockBytes) return block.start + moved;
+  return std::nullopt;
+}
+
 Offset LineEndOf(const textbuf::TextBuffer& text, Offset at) {
   const Offset cr = BreakIn(text, std::clamp<Offset>(at, 0, text.Size()), text.Size());
   return cr >= 0 ? cr : text.Size();

@@ -5,12 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/CharacterRule.h"
+
+// Allocations made while `counting` is set: a question that copied its part of the text would
+// make one.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+// Kept out of line, so that the compiler does not pair a block of operator new with free.
+[[gnu::noinline]] void Release(void* block) noexcept { std::free(block); }
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
 
 namespace {
 
@@ -170,6 +190,39 @@ TEST(CharacterIndex, EditsAtAChunkBoundKeepTheCount) {
       index.Edited(buffer.Undo());
       EXPECT_EQ(index.Count(), Accessible(buffer.Text()));
     }
+  }
+}
+
+// A text whose pieces end inside characters and between the CR and LF of a break, as edits
+// leave it: every question answers as a fresh count of the bytes does, and makes no copy of
+// the text (no allocation at all).
+TEST(CharacterIndex, QuestionsReadTheTextWhereItLies) {
+  const std::string text = Mixed(3 * std::size_t(kChunk) + 1000);
+  textbuf::TextBuffer buffer{std::string(text)};
+  // A byte put back over itself splits the piece before and after it.
+  std::mt19937 random(5);
+  for (int i = 0; i < 400; ++i) {
+    const Offset at = Offset(random() % std::uint32_t(text.size()));
+    buffer.Replace(at, 1, text.substr(std::size_t(at), 1));
+  }
+  ASSERT_EQ(buffer.Text(), text);
+  ASSERT_GT(buffer.Pieces().size(), 400u);
+  CharacterIndex index(buffer, page);
+  CheckAgainstFreshCount(buffer, index);
+  const std::vector<bool> pairs = PairStarts(text);
+  for (int i = 0; i < 200; ++i) {
+    const Offset character = Offset(random() % std::uint32_t(pairs.size()));
+    allocations = 0;
+    counting = true;
+    const Offset byte = index.ByteOf(character);
+    const Offset back = index.CharacterOf(byte);
+    counting = false;
+    EXPECT_EQ(allocations, 0) << "character " << character;
+    const Offset before = Accessible(std::string_view(text).substr(0, std::size_t(byte)));
+    EXPECT_EQ(back, before);
+    EXPECT_TRUE(before == character ||
+                (before == character - 1 && pairs[std::size_t(character - 1)]))
+        << "character " << character << " at byte " << byte << " counts " << before;
   }
 }
 

@@ -4,8 +4,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <limits>
-
-#include "text/CharacterRule.h"
+#include <optional>
 
 namespace ui::qt {
 
@@ -21,8 +20,6 @@ constexpr Offset kMostBytes = Offset{4} << 20;
 constexpr std::size_t kMostLines = 6;
 constexpr Offset kMostBytes = 512;
 #endif
-// How far past a cut its place depends on the bytes: the rest of a character and a LF.
-constexpr Offset kCutReadsAhead = Offset{text::CharacterRule::kMostFollowingBytes} + 1;
 
 }  // namespace
 
@@ -160,37 +157,31 @@ void LineLayoutCache::Edited(const textbuf::Change& change) {
     Drop(preeditBlock_);
     preeditBlock_ = -1;
   }
-  // Before the edit, only the blocks that end within a cut's reach of it can change: ends
-  // grow with starts, so the walk back stops at the first that ends further off.
-  const auto edit = lines_.lower_bound(change.at);
-  for (auto it = edit; it != lines_.begin();) {
-    LaidOutLine& line = *(--it)->second;
-    if (line.end + kCutReadsAhead <= change.at) break;
-    // A cut depends on the bytes just after it: up to a character's continuation bytes and
-    // the byte after them.
-    const Offset after = line.hasBreak ? textpos::kLineBreakBytes : line.last ? 0 : kCutReadsAhead;
-    if (line.last || line.end + after > change.at) it = Erase(it);
+  // textpos::BlockStartAfter says which blocks stay and where. Before the edit, once one
+  // stays so does every block before it.
+  const auto shape = [](const LaidOutLine& line) {
+    return textpos::Block{line.start, line.end, line.startsLine, line.hasBreak, line.last};
+  };
+  for (auto it = lines_.lower_bound(change.at); it != lines_.begin();) {
+    --it;
+    if (textpos::BlockStartAfter(shape(*it->second), change)) break;
+    it = Erase(it);
   }
-  // From the edit on, a block stays only as a whole short line with the CR LF before it
-  // untouched, where no cut can fall wherever it moves; it is kept under its new start.
-  const Offset delta = change.inserted - change.removed;
+  // From the edit on, the blocks that stay are taken out and put back under their new starts.
   std::vector<Lines::node_type> moved;
   for (auto it = lines_.lower_bound(change.at); it != lines_.end();) {
-    const LaidOutLine& line = *it->second;
-    if (it->first >= change.at + change.removed + textpos::kLineBreakBytes && line.startsLine &&
-        (line.hasBreak || line.last) &&
-        line.end - line.start < textpos::kBlockBytes - kCutReadsAhead) {
-      moved.push_back(lines_.extract(it++));
-    } else {
+    const std::optional<Offset> start = textpos::BlockStartAfter(shape(*it->second), change);
+    if (!start) {
       it = Erase(it);
+      continue;
     }
+    Lines::node_type node = lines_.extract(it++);
+    node.mapped()->end += *start - node.mapped()->start;
+    node.mapped()->start = *start;
+    node.key() = *start;
+    moved.push_back(std::move(node));
   }
-  for (Lines::node_type& node : moved) {
-    node.mapped()->start += delta;
-    node.mapped()->end += delta;
-    node.key() = node.mapped()->start;
-    lines_.insert(lines_.end(), std::move(node));
-  }
+  for (Lines::node_type& node : moved) lines_.insert(lines_.end(), std::move(node));
 }
 
 LineLayoutCache::Lines::iterator LineLayoutCache::Erase(Lines::iterator it) {

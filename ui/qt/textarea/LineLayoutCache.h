@@ -13,8 +13,8 @@
 
 // The laid-out blocks of a text (lines, or parts of long lines), made only when asked for
 // (those on screen and the caret's) and kept in order of their start offset. An edit keeps the
-// blocks it did not touch, those after it moved by what it added or took away; a new font or
-// width drops them all.
+// blocks that textpos::BlockStartAfter keeps, under their new starts; a new font or width drops
+// them all.
 namespace ui::qt {
 
 using textbuf::Offset;

@@ -13,7 +13,8 @@
 // tab, NUL included, or a line or paragraph separator) is one U+FFFD, every other character is
 // itself (one or two units). The text is counted once, in chunks of about 64 KiB whose bounds
 // are character starts; an edit recounts only the chunks around it, and a position is found
-// from the counts and one chunk, so no question reads the whole text.
+// from the counts and one chunk, read where the text holds it: no question reads the whole
+// text, nor copies its chunk.
 namespace textpos {
 
 using textbuf::Offset;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "text/CodePage.h"
 #include "textbuf/TextBuffer.h"
 
@@ -48,5 +50,19 @@ struct BlockEnd {
 BlockEnd BlockEndOf(const textbuf::TextBuffer& text, Offset start, const text::CodePage& page);
 // True when a CR LF starts at `at`.
 bool IsBreakAt(const textbuf::TextBuffer& text, Offset at);
+
+// A block laid out before an edit, as the cut rule made it.
+struct Block {
+  Offset start = 0;
+  Offset end = 0;           // the CR of its CR LF, a cut, or the text's end
+  bool startsLine = false;  // a line starts at `start`; else a cut does
+  bool hasBreak = false;    // a CR LF follows `end`
+  bool last = false;        // `end` is the text's end
+};
+// Where `block` starts after `change` when laying the new text out afresh gives that same
+// block (its bytes, its end and what follows it) whatever bytes the change wrote; nothing
+// when it may not. A block kept before the change keeps its start, and so does every block
+// before it; blocks after the change move by what it added or took away.
+std::optional<Offset> BlockStartAfter(const Block& block, const textbuf::Change& change);
 
 }  // namespace textpos
