@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "../AllocationFaults.h"
+#include "AccessibilityRecorder.h"
 #include "AccessibleEdit.h"
-#include "AccessibleEvents.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -94,7 +94,7 @@ Q_DECLARE_METATYPE(HistoryCase)
 class TextAreaAccessibleTest : public TextAreaFixture {
   Q_OBJECT
 
-  AccessibleEvents* events = nullptr;  // the caret, the selection and the edits told
+  AccessibilityRecorder* events = nullptr;  // the caret, the selection and the edits told
 
   QAccessibleTextInterface* Text() const {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area);
@@ -131,7 +131,7 @@ class TextAreaAccessibleTest : public TextAreaFixture {
  private slots:
   void init() {
     QVERIFY(OpenWindow());
-    events = &AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kAll);
+    events = &AccessibilityRecorder::Into(*area, AccessibilityRecorder::Kinds::kAll);
   }
   void cleanup() { CloseWindow(); }
 
@@ -280,7 +280,8 @@ class TextAreaAccessibleTest : public TextAreaFixture {
   }
   void editsTellHowTheBytesAroundThemReadNow() {
     QFETCH(EditCase, c);
-    AccessibleEvents& told = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kEdits);
+    AccessibilityRecorder& told =
+        AccessibilityRecorder::Into(*area, AccessibilityRecorder::Kinds::kEdits);
     area->SetText(c.text);
     area->SetSelection(c.anchor, c.caret);
     if (c.act == Act::kUndoDelete) QTest::keyClick(area, Qt::Key_Delete);
@@ -311,7 +312,8 @@ class TextAreaAccessibleTest : public TextAreaFixture {
   // An edit of more than 64 KiB is told as one update, which rebuilds the text as well: the
   // marks at its ends join into one character, and come apart again when it is undone.
   void aLargeEditIsOneUpdate() {
-    AccessibleEvents& told = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kEdits);
+    AccessibilityRecorder& told =
+        AccessibilityRecorder::Into(*area, AccessibilityRecorder::Kinds::kEdits);
     // Just over the largest edit told as a removal and an insertion.
     const auto count = static_cast<std::size_t>(ui::qt::kMostEventBytes) + 1;
     const std::string parens(count, '(');
@@ -594,7 +596,8 @@ class TextAreaAccessibleTest : public TextAreaFixture {
   }
   void undoAndRedoTellTheirText() {
     QFETCH(HistoryCase, c);
-    AccessibleEvents& told = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kEdits);
+    AccessibilityRecorder& told =
+        AccessibilityRecorder::Into(*area, AccessibilityRecorder::Kinds::kEdits);
     area->SetText(c.text);
     area->SetSelection(c.anchor, c.caret);
     told.Follow(Reads());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleEvents.h"
+#include "AccessibilityRecorder.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -133,7 +133,8 @@ class TextAreaNoticesTest : public TextAreaFixture {
   }
   void everyListenerFollowsEachChange() {
     QFETCH(NoticeCase, c);
-    AccessibleEvents& told = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kEdits);
+    AccessibilityRecorder& told =
+        AccessibilityRecorder::Into(*area, AccessibilityRecorder::Kinds::kEdits);
     area->SetText(c.text);
     area->SetSelection(c.anchor, c.caret);
     c.before(*area);

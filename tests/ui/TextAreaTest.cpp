@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleEvents.h"
+#include "AccessibilityRecorder.h"
 #include "TestTimes.h"
 #include "TextArea.h"
 #include "TextAreaFixture.h"
@@ -1149,7 +1149,8 @@ class TextAreaTest : public TextAreaFixture {
   }
 
   void accessibilityReadsAndEditsByCharacters() {
-    AccessibleEvents& events = AccessibleEvents::Into(*area, AccessibleEvents::Kinds::kAll);
+    AccessibilityRecorder& events =
+        AccessibilityRecorder::Into(*area, AccessibilityRecorder::Kinds::kAll);
 
     // "a", an invalid byte, CR LF, a four-byte character, "b": a, U+FFFD, LF, a pair, b.
     area->SetText(

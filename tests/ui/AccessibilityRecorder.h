@@ -14,19 +14,19 @@
 // Once it follows a text, it applies each edit to it as a screen reader keeps its copy of
 // the text from the events alone; an edit that names text that is not there is written
 // down as "no such text there" and left out.
-class AccessibleEvents : public ui::qt::AccessibilitySink {
+class AccessibilityRecorder : public ui::qt::AccessibilitySink {
  public:
   enum class Kinds { kEdits, kAll };
 
   // A recorder put in `area` in place of its sink; the area owns it.
-  static AccessibleEvents& Into(ui::qt::TextArea& area, Kinds kinds) {
-    auto events = std::make_unique<AccessibleEvents>(kinds);
-    AccessibleEvents& recorder = *events;
+  static AccessibilityRecorder& Into(ui::qt::TextArea& area, Kinds kinds) {
+    auto events = std::make_unique<AccessibilityRecorder>(kinds);
+    AccessibilityRecorder& recorder = *events;
     area.SetAccessibilitySink(std::move(events));
     return recorder;
   }
 
-  explicit AccessibleEvents(Kinds kinds) : kinds_(kinds) {}
+  explicit AccessibilityRecorder(Kinds kinds) : kinds_(kinds) {}
 
   QStringList log;
 
