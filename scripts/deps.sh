@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs with apt what is missing, quietly when all is there. With no arguments: what
 # building, running and testing Tarnwick on Linux need. Otherwise the packages named;
-# --i386 first lets them include packages of the 32-bit x86 architecture (name:i386).
+# --i386 first lets them include packages of the 32-bit x86 architecture (name:i386): it adds
+# that architecture to dpkg for good, and says so.
 set -euo pipefail
 
 i386=0
@@ -50,7 +51,11 @@ update() {
 }
 
 echo "Installing: ${missing[*]}"
-if ((i386)); then $sudo dpkg --add-architecture i386; fi
+if ((i386)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture to dpkg: from now on apt lists and installs 32-bit packages"
+  echo "too (dpkg --remove-architecture i386 takes it back once no i386 package is left)."
+  $sudo dpkg --add-architecture i386
+fi
 update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="$lock_wait" install -y -qq \
   --no-install-recommends "${missing[@]}" >/dev/null
