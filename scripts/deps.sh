@@ -17,7 +17,7 @@ if ((${#packages[@]} == 0)); then
     qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils openbox wmctrl xclip
-    dpkg-dev desktop-file-utils appstream file
+    dpkg-dev desktop-file-utils appstream file lintian
     bindfs
   )
 fi

@@ -55,7 +55,8 @@ cmake --build build/package -j "$jobs" --target tarnwick
 prefix=$(mktemp -d)
 cmake --install build/package --prefix "$prefix" >/dev/null
 for file in bin/tarnwick share/applications/org.tarnwick.Tarnwick.desktop \
-  share/metainfo/org.tarnwick.Tarnwick.metainfo.xml share/icons/hicolor/256x256/apps/tarnwick.png; do
+  share/metainfo/org.tarnwick.Tarnwick.metainfo.xml share/icons/hicolor/256x256/apps/tarnwick.png \
+  share/doc/tarnwick/copyright share/doc/tarnwick/changelog.gz share/man/man1/tarnwick.1.gz; do
   [ -e "$prefix/$file" ] || { echo "cmake --install left out $file" >&2; exit 1; }
 done
 rm -rf "$prefix"

@@ -16,7 +16,10 @@ on_exit+=('[ "$installed" = no ] || dpkg -r tarnwick')
 # What the package holds, and what it says of itself.
 expected_files="./usr/bin/tarnwick
 ./usr/share/applications/$app_id.desktop
+./usr/share/doc/tarnwick/changelog.gz
+./usr/share/doc/tarnwick/copyright
 ./usr/share/icons/hicolor/256x256/apps/tarnwick.png
+./usr/share/man/man1/tarnwick.1.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds: $files"
@@ -26,6 +29,15 @@ for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plu
   grep -q "\b$needed\b" <<<"$depends" || fail "no dependency on $needed: $depends"
 done
 echo "ok - version $version, files and dependencies"
+
+# Debian's own checker finds nothing to say: a copyright file, a changelog, a manual page,
+# a stripped program, a description in lines that fit.
+lintian --fail-on error,warning,info "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tarnwick/changelog.gz | zcat |
+  head -n 1)
+[ "$changelog" = "tarnwick ($version) unstable; urgency=medium" ] || fail "changelog: $changelog"
+echo "ok - lintian finds nothing; the changelog names version $version"
 
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/$app_id.desktop" ||
