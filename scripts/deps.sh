@@ -14,7 +14,7 @@ packages=("$@")
 if ((${#packages[@]} == 0)); then
   packages=(
     cmake ninja-build g++ clang
-    qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+    qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils openbox wmctrl xclip
     dpkg-dev desktop-file-utils appstream file lintian

@@ -3,9 +3,12 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -82,6 +85,12 @@ void TApplication::Initialize() {
   QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   toolkit_->app = std::make_unique<GuardedApplication>(toolkit_->argc, toolkit_->argv);
   qInstallMessageHandler(previous);
+  // The toolkit's own texts, its dialogs' labels and buttons among them, in the user's
+  // language, where the system has the toolkit's translations.
+  auto* translator = new QTranslator(toolkit_->app.get());
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
   ApplyResources();
   if (!title_.empty()) QApplication::setApplicationDisplayName(ui::qt::ToQString(title_));
 }
