@@ -55,6 +55,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(form->ActiveControl(), form->Button1);
   }
 
+  // The focus on "..." is drawn from the start, as after the keyboard brought it there.
+  void theFocusIsDrawnFromTheStart() {
+    QWidget* load = Widget(*form->Button1);
+    QCOMPARE(focused(), load);
+    const QImage atStart = load->grab().toImage();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QVERIFY(focused() != load);
+    const QImage unfocused = load->grab().toImage();
+    for (int i = 0; i < 8 && focused() != load; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), load);
+    const QImage byKeyboard = load->grab().toImage();
+    QVERIFY2(byKeyboard != unfocused, "the style draws no focus on a button at all");
+    QCOMPARE(atStart, byKeyboard);
+  }
+
   void captionsAreExact() {
     QCOMPARE(WidgetAs<QGroupBox>(*form->GroupBox1)->title(), QString(" Laod Files "));
     QCOMPARE(WidgetAs<QGroupBox>(*form->GroupBox2)->title(), QString("Add Your Lines "));

@@ -130,6 +130,9 @@ void TForm::Show() {
   w->show();
   w->raise();
   w->activateWindow();
+  // The focus shows from the start, as the system's own windows show it, not only once a
+  // key has moved it.
+  w->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void TForm::Close() { Widget(*this)->close(); }
