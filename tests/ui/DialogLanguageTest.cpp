@@ -6,9 +6,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
+#include "FirstFileDialog.h"
 #include "FormFixture.h"
 #include "TestMain.h"
 
@@ -22,29 +22,21 @@ struct DialogTexts {
 // Runs `execute` and reads the first file dialog shown, then cancels it.
 DialogTexts Read(const std::function<bool()>& execute) {
   DialogTexts texts;
-  bool seen = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (seen || !dialog || !dialog->isVisible()) return;
-    seen = true;
+  LookAtFirstFileDialog(execute, [&](QFileDialog& dialog) {
     auto label = [&](const char* name) {
-      auto* widget = dialog->findChild<QLabel*>(name);
+      auto* widget = dialog.findChild<QLabel*>(name);
       return widget ? widget->text() : QString();
     };
     texts.lookIn = label("lookInLabel");
     texts.fileName = label("fileNameLabel");
     texts.fileType = label("fileTypeLabel");
-    if (auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox")) {
+    if (auto* box = dialog.findChild<QDialogButtonBox*>("buttonBox")) {
       if (QPushButton* button = box->button(QDialogButtonBox::Open)) texts.accept = button->text();
       if (QPushButton* button = box->button(QDialogButtonBox::Save)) texts.accept = button->text();
       if (QPushButton* button = box->button(QDialogButtonBox::Cancel))
         texts.cancel = button->text();
     }
-    QTimer::singleShot(0, dialog, &QDialog::reject);
   });
-  poll.start(10);
-  execute();
   return texts;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "FirstFileDialog.h"
 #include "FormFixture.h"
 #include "TestMain.h"
 
@@ -38,16 +39,11 @@ class FileDialogSizeTest : public QObject {
   // Runs `execute` and records the first file dialog that is shown, then cancels it.
   static ShownDialog Measure(const std::function<bool()>& execute) {
     ShownDialog shown;
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (seen || !dialog || !dialog->isVisible()) return;
-      seen = true;
-      auto* view = dialog->findChild<QTreeView*>("treeView");
-      shown.size = dialog->size();
-      shown.minimum = dialog->minimumSizeHint();
-      shown.available = dialog->screen()->availableGeometry();
+    const bool seen = LookAtFirstFileDialog(execute, [&](QFileDialog& dialog) {
+      auto* view = dialog.findChild<QTreeView*>("treeView");
+      shown.size = dialog.size();
+      shown.minimum = dialog.minimumSizeHint();
+      shown.available = dialog.screen()->availableGeometry();
       shown.detailView = view && view->isVisible();
       if (view) {
         const QHeaderView* header = view->header();
@@ -70,13 +66,8 @@ class FileDialogSizeTest : public QObject {
         shown.sizeTextWidth = metrics.horizontalAdvance(shown.sizeText);
         shown.dateTextWidth = metrics.horizontalAdvance(shown.dateText);
       }
-      QTimer::singleShot(0, dialog, &QDialog::reject);
     });
-    poll.start(10);
-    const bool accepted = execute();
-    poll.stop();
-    if (!seen || accepted) return {};
-    return shown;
+    return seen ? shown : ShownDialog{};
   }
 
  private slots:
