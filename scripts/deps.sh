@@ -38,7 +38,8 @@ if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
 lock_wait=600
 update() {
   local deadline=$((SECONDS + lock_wait)) told=0 out
-  until out=$($sudo apt-get update -qq 2>&1); do
+  # apt's own words, whatever the user's language, so that its lock message is known.
+  until out=$($sudo env LC_ALL=C apt-get update -qq 2>&1); do
     if ! grep -q 'Could not get lock' <<<"$out" || ((SECONDS >= deadline)); then
       printf '%s\n' "$out" >&2
       return 1
