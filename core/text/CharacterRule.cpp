@@ -21,7 +21,7 @@ std::size_t CharacterRule::Units(std::string_view bytes) const {
 
 std::size_t CharacterRule::StartAtOrAfter(std::string_view nearby, std::size_t at) const {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(nearby[i]); };
-  if (utf8_) {
+  if (page_.IsUtf8()) {
     for (std::size_t i = 0;
          i < kMostFollowingBytes && at < nearby.size() && (byte(at) & 0xC0) == 0x80; ++i)
       ++at;

@@ -8,6 +8,8 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 class Utf8Page final : public CodePage {
  public:
+  Utf8Page() : CodePage(true) {}
+
   Decoded Decode(std::string_view bytes) const override {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = at(0);
@@ -81,7 +83,7 @@ const CodePage& Utf8() {
 }
 
 std::string FromUtf8(std::string_view utf8, const CodePage& page) {
-  if (&page == &Utf8()) return std::string(utf8);
+  if (page.IsUtf8()) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   while (!utf8.empty()) {

@@ -37,7 +37,7 @@ struct Character {
 // of the page; everything else is what the page decodes.
 class CharacterRule {
  public:
-  explicit CharacterRule(const CodePage& page) : page_(page), utf8_(&page == &Utf8()) {}
+  explicit CharacterRule(const CodePage& page) : page_(page) {}
 
   const CodePage& Page() const { return page_; }
 
@@ -45,7 +45,7 @@ class CharacterRule {
   Character At(std::string_view bytes) const {
     const auto byte = static_cast<unsigned char>(bytes[0]);
     // ASCII is itself in UTF-8: the common case comes first and skips the page's decoder.
-    if (byte < 0x80 && utf8_) {
+    if (byte < 0x80 && page_.IsUtf8()) {
       if (IsLineBreak(bytes)) return {Character::Kind::kLineBreak, 2, U'\n'};
       return {KindOf(byte), 1, byte};
     }
@@ -81,7 +81,6 @@ class CharacterRule {
   Character Decode(std::string_view bytes) const;
 
   const CodePage& page_;
-  bool utf8_;
 };
 
 }  // namespace text
