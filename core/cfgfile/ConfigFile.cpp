@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "cfgfile/Messages.h"
 #include "sys/Memory.h"
 #include "sys/Process.h"
+#include "text/FilePage.h"
 
 namespace cfgfile {
 
@@ -39,6 +41,13 @@ void SourceFile::FailToOpen(sys::DWORD code) const {
 }
 
 std::string SourceFile::ReadAll(std::size_t capacity) {
+  std::string text;
+  ReadParts(capacity, text, [&text](std::string_view part) { text.append(part); });
+  return text;
+}
+
+void SourceFile::ReadParts(std::size_t capacity, std::string& text,
+                           const std::function<void(std::string_view)>& take) {
   sys::FileInfo info;
   if (!system_.Info(file_.Handle(), info)) FailToOpen(sys::GetLastError());
   if (info.kind != sys::FileInfo::Kind::Regular) {
@@ -48,61 +57,64 @@ std::string SourceFile::ReadAll(std::size_t capacity) {
                                                         : sys::NotAFileRefusal());
   }
   try {
-    return info.size == 0 ? ReadToEnd(capacity) : ReadSize(info.size, capacity);
-  } catch (const std::bad_alloc&) {
-    throw FileError(TooLargeForMemo());
-  } catch (const std::length_error&) {
-    throw FileError(TooLargeForMemo());
-  }
-}
-
-std::string SourceFile::ReadSize(std::uint64_t size, std::size_t capacity) {
-  if (size > capacity) throw FileError(TooLargeForMemo());
-  std::string text;
-  ReserveWithRoomForBreaks(text, static_cast<std::size_t>(size));
-  text.resize(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const long long got = system_.Read(file_.Handle(), text.data() + done, text.size() - done);
-    if (got < 0) FailToOpen(sys::GetLastError());
-    // The file became shorter since its size was taken: what is there is the text.
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  text.resize(done);
-  return text;
-}
-
-std::string SourceFile::ReadToEnd(std::size_t capacity) {
-  // One byte more than the capacity is enough to know that the text is too large; a file that
-  // never ends is not read further.
-  const std::size_t limit = capacity == SIZE_MAX ? capacity : capacity + 1;
-  std::string text;
-  std::size_t done = 0;
-  for (;;) {
-    if (done == text.size()) {
-      if (done == limit) break;
-      text.resize(std::min(limit, std::max(kFirstReadBytes, done <= limit / 2 ? done * 2 : limit)));
+    // A file whose size reads 0 is read to its end; one byte more than the capacity is
+    // enough to know that it is too large, and a file that never ends is not read further.
+    std::uint64_t limit = capacity == SIZE_MAX ? capacity : std::uint64_t{capacity} + 1;
+    if (info.size != 0) {
+      if (info.size > capacity) throw FileError(TooLargeForMemo());
+      // Fewer bytes where the file became shorter since its size was taken; never more.
+      limit = info.size;
+      ReserveWithRoomForBreaks(text, static_cast<std::size_t>(info.size));
     }
-    const long long got = system_.Read(file_.Handle(), text.data() + done, text.size() - done);
-    if (got < 0) FailToOpen(sys::GetLastError());
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  if (done > capacity) throw FileError(TooLargeForMemo());
-  text.resize(done);
-  return text;
-}
-
-std::string SourceFile::ReadText(std::size_t capacity, const LeadBytes& leadBytes) {
-  std::string text = ReadAll(capacity);
-  try {
-    return NormaliseLineBreaks(std::move(text), leadBytes);
+    const std::size_t partSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadPartBytes, limit));
+    const std::unique_ptr<char[]> part(new char[partSize == 0 ? 1 : partSize]);
+    std::uint64_t done = 0;
+    while (done < limit) {
+      const long long got =
+          system_.Read(file_.Handle(), part.get(),
+                       static_cast<std::size_t>(std::min<std::uint64_t>(partSize, limit - done)));
+      if (got < 0) FailToOpen(sys::GetLastError());
+      if (got == 0) break;
+      done += static_cast<std::uint64_t>(got);
+      if (done > capacity) throw FileError(TooLargeForMemo());
+      take(std::string_view(part.get(), static_cast<std::size_t>(got)));
+    }
   } catch (const std::bad_alloc&) {
     throw FileError(TooLargeForMemo());
   } catch (const std::length_error&) {
     throw FileError(TooLargeForMemo());
   }
+}
+
+SourceFile::Text SourceFile::ReadText(std::size_t capacity, const text::CodePage& system) {
+  text::FilePageScan scan;
+  std::string bytes;
+  if (LeadBytes(system).Any()) {
+    // Which bytes lead a pair depends on the page, and only the whole text tells the page.
+    bytes = ReadAll(capacity);
+    scan.Feed(bytes);
+    const text::CodePage& page = scan.Page(system);
+    try {
+      return {NormaliseLineBreaks(std::move(bytes), LeadBytes(page)), &page};
+    } catch (const std::bad_alloc&) {
+      throw FileError(TooLargeForMemo());
+    } catch (const std::length_error&) {
+      throw FileError(TooLargeForMemo());
+    }
+  }
+  // Each part is looked at and its breaks made while it is in the cache, in one pass.
+  LineBreakStream breaks;
+  ReadParts(capacity, bytes, [&](std::string_view part) {
+    scan.Feed(part);
+    breaks.Append(part, bytes);
+  });
+  try {
+    breaks.Finish(bytes);
+  } catch (const std::bad_alloc&) {
+    throw FileError(TooLargeForMemo());
+  }
+  return {std::move(bytes), &scan.Page(system)};
 }
 
 }  // namespace cfgfile

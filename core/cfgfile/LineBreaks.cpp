@@ -152,4 +152,49 @@ std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes) {
   return grown.empty() ? std::move(text) : std::move(grown);
 }
 
+void LineBreakStream::Append(std::string_view part, std::string& out) {
+  if (part.empty()) return;
+  if (afterCr_) {
+    afterCr_ = false;
+    // The LF that ends this CR, or the one it lacks.
+    out.push_back('\n');
+    if (part.front() == '\n') part.remove_prefix(1);
+  }
+  const bool endsInCr = !part.empty() && part.back() == '\r';
+  const std::string_view body = part.substr(0, part.size() - endsInCr);
+  const std::size_t added = CountInsertions(body);
+  if (added == 0) {
+    out.append(body);
+  } else {
+    const std::size_t size = body.size() + added;
+    if (scratchSize_ < size) {
+      // Left as it comes: every byte of it is written before it is read.
+      scratch_.reset(new char[size]);
+      scratchSize_ = size;
+    }
+    char* to = scratch_.get();
+    std::size_t read = 0;
+    const auto copyUpTo = [&](std::size_t position) {
+      std::memcpy(to, body.data() + read, position - read);
+      to += position - read;
+      read = position;
+    };
+    FindInsertions(body, LeadBytes(), [&](std::size_t position, char byte) {
+      copyUpTo(position);
+      *to++ = byte;
+    });
+    copyUpTo(body.size());
+    out.append(scratch_.get(), size);
+  }
+  if (endsInCr) {
+    out.push_back('\r');
+    afterCr_ = true;
+  }
+}
+
+void LineBreakStream::Finish(std::string& out) {
+  if (afterCr_) out.push_back('\n');
+  afterCr_ = false;
+}
+
 }  // namespace cfgfile

@@ -278,6 +278,33 @@ TEST(LineBreaks, AgreesWithOneCharacterAtATime) {
   }
 }
 
+// A text read a part at a time comes out as the whole text would, wherever the parts end:
+// between the bytes of a CR LF, after a lone CR, before a lone LF.
+TEST(LineBreaks, PartsGiveWhatTheWholeGives) {
+  const char alphabet[] = {'a', '\r', '\n', '\xE9'};
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 12, '\0');
+    for (char& byte : text) byte = alphabet[random() % sizeof alphabet];
+    const std::string expected = Reference(text, LeadBytes());
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+      for (std::size_t second = first; second <= text.size(); ++second) {
+        cfgfile::LineBreakStream stream;
+        std::string out;
+        stream.Append(std::string_view(text).substr(0, first), out);
+        stream.Append(std::string_view(text).substr(first, second - first), out);
+        stream.Append(std::string_view(text).substr(second), out);
+        stream.Finish(out);
+        if (out != expected) {
+          ADD_FAILURE() << Hex(text) << "cut at " << first << " and " << second << "\ngives    "
+                        << Hex(out) << "\nexpected " << Hex(expected);
+          return;
+        }
+      }
+    }
+  }
+}
+
 TEST(LineBreaks, NormalisingTwiceChangesNothing) {
   const char alphabet[] = {'a', '\r', '\n', '\x81'};
   for (Page page : {Page::kNone, Page::kShiftJis}) {

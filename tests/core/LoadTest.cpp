@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "../AllocationFaults.h"
+#include "../FileEncodingCases.h"
 #include "FileTestFixture.h"
 
 namespace {
@@ -61,7 +62,7 @@ struct Outcome {
 Outcome LoadText(const fs::path& path, sys::FileSystem& system) {
   Outcome outcome;
   try {
-    outcome.text = SourceFile(path, system).ReadText(kNoLimit, cfgfile::LeadBytes());
+    outcome.text = SourceFile(path, system).ReadText(kNoLimit, text::Utf8()).bytes;
   } catch (const FileError& error) {
     outcome.message = error.what();
   } catch (const std::exception& other) {
@@ -75,6 +76,45 @@ TEST_F(ConfigFileTest, LoadsEveryByteExactly) {
   for (const std::string& bytes : cases) {
     Write(dir_ / "a.cfg", bytes);
     EXPECT_EQ(Load(dir_ / "a.cfg"), bytes);
+  }
+}
+
+// The text comes with the page it is in, for the system's page given; its bytes are the
+// file's, but for the line breaks.
+TEST_F(ConfigFileTest, ATextComesWithItsPage) {
+  for (const auto& c : encodingcases::kCases) {
+    SCOPED_TRACE(c.name);
+    Write(dir_ / "a.cfg", c.bytes);
+    const struct {
+      const text::CodePage& system;
+      encodingcases::Page expected;
+    } systems[] = {{text::Utf8(), c.onLinux}, {text::Windows1252(), c.onWindows}};
+    for (const auto& s : systems) {
+      const SourceFile::Text text = SourceFile(dir_ / "a.cfg").ReadText(kNoLimit, s.system);
+      EXPECT_EQ(text.page,
+                s.expected == encodingcases::Page::kUtf8 ? &text::Utf8() : &text::Windows1252());
+      EXPECT_EQ(text.bytes, c.bytes);
+    }
+  }
+}
+
+// Read a part at a time, a text longer than one part is looked at whole: a high byte in its
+// last part, a line break cut between two parts.
+TEST_F(ConfigFileTest, ALongTextIsReadInPartsAsAWhole) {
+  FaultyFileSystem system;
+  for (const std::size_t maxPerCall : {cfgfile::kReadPartBytes, std::size_t{4093}}) {
+    system.maxPerCall = maxPerCall;
+    std::string lines;
+    while (lines.size() < 2 * cfgfile::kReadPartBytes) lines += "key = value\r";
+    lines.resize(cfgfile::kReadPartBytes);
+    lines.back() = '\r';
+    lines += "\ncaf\xE9\n";
+    Write(dir_ / "a.cfg", lines);
+    const SourceFile::Text text =
+        SourceFile(dir_ / "a.cfg", system).ReadText(kNoLimit, text::Utf8());
+    EXPECT_EQ(text.page, &text::Windows1252());
+    EXPECT_TRUE(text.bytes == cfgfile::NormaliseLineBreaks(lines, cfgfile::LeadBytes()))
+        << maxPerCall;
   }
 }
 
@@ -215,9 +255,9 @@ TEST_F(ConfigFileTest, AFileOfSizeZeroIsReadUpToTheCapacity) {
       {0, 0, kNoLimit, true},
       {1, 0, kNoLimit, false},
       {1, 1, kNoLimit, true},
-      {cfgfile::kFirstReadBytes - 1, cfgfile::kFirstReadBytes, 7, true},
-      {cfgfile::kFirstReadBytes, cfgfile::kFirstReadBytes, kNoLimit, true},
-      {cfgfile::kFirstReadBytes + 1, cfgfile::kFirstReadBytes, kNoLimit, false},
+      {cfgfile::kReadPartBytes - 1, cfgfile::kReadPartBytes, 7, true},
+      {cfgfile::kReadPartBytes, cfgfile::kReadPartBytes, kNoLimit, true},
+      {cfgfile::kReadPartBytes + 1, cfgfile::kReadPartBytes, kNoLimit, false},
       {10000, kNoLimit, 3, true},
       {10000, 10000, 999, true},
       {10000, 9999, 999, false},

@@ -3,20 +3,23 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "cfgfile/LineBreaks.h"
 #include "sys/Files.h"
+#include "text/CodePage.h"
 
 // Loading and saving a configuration file. Every failure throws cfgfile::FileError with the
 // text the user reads.
 namespace cfgfile {
 
-// A file whose size reads 0 is read first into this many bytes, then into twice as many each
-// time it fills them.
-inline constexpr std::size_t kFirstReadBytes = 4096;
+// A file is read this many bytes at a time, each part taken into the text while it is still
+// in the processor's cache: the text's own block is written once, and never filled with
+// zeros first.
+inline constexpr std::size_t kReadPartBytes = 128 * 1024;
 // A save gathers pieces smaller than this into writes of at most this many bytes; larger ones
 // are written as they are.
 inline constexpr std::size_t kGatheredBytes = 64 * 1024;
@@ -41,15 +44,22 @@ class SourceFile {
   // which the system refuses to open a folder (sys::FolderRefusal) or anything else that is
   // no file (sys::NotAFileRefusal).
   std::string ReadAll(std::size_t capacity);
-  // The same with its line breaks made CR LF; the capacity message also when there is no
-  // memory for that.
-  std::string ReadText(std::size_t capacity, const LeadBytes& leadBytes);
+  // A file's text as a memo takes it: its bytes with their line breaks made CR LF, and the
+  // page they are read and written in (text::FilePageScan, for the system's page `system`).
+  struct Text {
+    std::string bytes;
+    const text::CodePage* page;
+  };
+  // The same as ReadAll; the capacity message also when there is no memory for the breaks.
+  Text ReadText(std::size_t capacity, const text::CodePage& system = text::SystemCodePage());
 
  private:
   // Throws the open message for the system's error `code`.
   [[noreturn]] void FailToOpen(sys::DWORD code) const;
-  std::string ReadSize(std::uint64_t size, std::size_t capacity);
-  std::string ReadToEnd(std::size_t capacity);
+  // Hands `take` the bytes that ReadAll reads, kReadPartBytes at most at a time; `text` is
+  // given room first where the file's size is known.
+  void ReadParts(std::size_t capacity, std::string& text,
+                 const std::function<void(std::string_view)>& take);
 
   sys::FileSystem& system_;
   std::string path_;

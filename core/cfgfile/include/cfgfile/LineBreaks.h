@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,5 +41,21 @@ class LeadBytes {
 // back as it was, without a copy. Otherwise, where the string's capacity has room for the
 // added bytes, the breaks are made in its own block, with no second copy of the text.
 std::string NormaliseLineBreaks(std::string text, const LeadBytes& leadBytes);
+
+// The same for a text with no lead bytes that comes a part at a time, as it is read: each part
+// is appended to `out` with its breaks made CR LF, so that the text is written once, into its
+// final block, however its breaks end. A CR that ends a part is settled by the next part's
+// first byte, or by Finish.
+class LineBreakStream {
+ public:
+  void Append(std::string_view part, std::string& out);
+  void Finish(std::string& out);
+
+ private:
+  bool afterCr_ = false;  // the last byte appended is a CR whose LF is not known yet
+  // Where a part with breaks to make is written first, so that `out` takes it in one append.
+  std::unique_ptr<char[]> scratch_;
+  std::size_t scratchSize_ = 0;
+};
 
 }  // namespace cfgfile
