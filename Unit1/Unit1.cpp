@@ -65,11 +65,15 @@ void TForm1::Load(const std::string& path) {
   try {
     cfgfile::SourceFile file(path);
     TRedrawLock redraw(*Memo1);
-    std::string text = file.ReadText(Memo1->Capacity(), cfgfile::LeadBytes(text::SystemCodePage()));
+    cfgfile::SourceFile::Text text = file.ReadText(Memo1->Capacity());
     // The same text is left alone, and raises no change. An empty memo needs no reading.
-    if (Memo1->IsEmpty() ? text.empty() : text == Memo1->Text()) return;
-    // The memo takes the bytes over as they are; its change event runs Memo1Change once.
-    if (!Memo1->SetText(std::move(text))) throw cfgfile::FileError(cfgfile::TooLargeForMemo());
+    if (Memo1->IsEmpty() ? text.bytes.empty()
+                         : text.page == &Memo1->Page() && text.bytes == Memo1->Text())
+      return;
+    // The memo takes the bytes over as they are, in their page; its change event runs
+    // Memo1Change once.
+    if (!Memo1->SetText(std::move(text.bytes), *text.page))
+      throw cfgfile::FileError(cfgfile::TooLargeForMemo());
   } catch (const std::bad_alloc&) {
     throw cfgfile::FileError(cfgfile::TooLargeForMemo());
   } catch (const std::length_error&) {

@@ -34,7 +34,7 @@ std::u16string ToDisplay(std::string_view bytes, const CodePage& page) {
   std::u16string out;
   out.reserve(bytes.size());
   // ASCII means itself in UTF-8, so the common case skips the page's decoder.
-  const bool asciiIsItself = &page == &Utf8();
+  const bool asciiIsItself = page.IsUtf8();
   const std::size_t size = bytes.size();
   std::size_t i = 0;
   while (i < size) {

@@ -16,7 +16,7 @@ void BytesFromInput(std::u16string_view input, const text::CodePage& page, std::
   // appended a piece at a time, grows the string geometrically.
   if (out.empty()) out.reserve(input.size() + input.size() / 8);
   // ASCII means itself in UTF-8, so the common case skips the page's encoder.
-  const bool asciiIsItself = &page == &text::Utf8();
+  const bool asciiIsItself = page.IsUtf8();
   const std::size_t size = input.size();
   std::size_t i = 0;
   while (i < size) {
@@ -41,13 +41,44 @@ void BytesFromInput(std::u16string_view input, const text::CodePage& page, std::
   }
 }
 
+bool PageHolds(std::u16string_view input, const text::CodePage& page) {
+  // Every character is in UTF-8.
+  if (page.IsUtf8()) return true;
+  std::string encoded;  // one character's bytes: held inline, never allocated
+  const std::size_t size = input.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t unit = input[i];
+    char32_t codePoint = unit;
+    if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(input[i + 1]))
+      codePoint = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (input[++i] - 0xDC00);
+    else if (IsHighSurrogate(unit) || IsLowSurrogate(unit))
+      continue;
+    encoded.clear();
+    if (!page.Encode(codePoint, encoded)) return false;
+  }
+  return true;
+}
+
+bool PageHoldsUtf8(std::string_view utf8, const text::CodePage& page) {
+  if (page.IsUtf8()) return true;
+  std::string encoded;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const text::CodePage::Decoded decoded = text::Utf8().Decode(utf8.substr(at));
+    at += decoded.length == 0 ? 1 : decoded.length;
+    encoded.clear();
+    if (decoded.length != 0 && !page.Encode(decoded.codePoint, encoded)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // Walks UTF-8 input by the rule of BytesFromInput, handing `put` each run of output bytes.
 template <class Put>
 void WalkUtf8(std::string_view utf8, const text::CodePage& page, Put&& put) {
   const text::CodePage& utf8Page = text::Utf8();
-  const bool same = &page == &utf8Page;
+  const bool same = page.IsUtf8();
   std::string encoded;  // one character's bytes: held inline, never allocated
   std::size_t at = 0;
   const std::size_t size = utf8.size();

@@ -190,9 +190,10 @@ bool TMemo::SetText(std::string_view text) {
 
 // The widget adopts the bytes as they are: no copy and no block of the text's size is taken,
 // so nothing of the text's size can fail once it is handed over.
-bool TMemo::SetText(std::string&& text) {
+bool TMemo::SetText(std::string&& text, const text::CodePage& page) {
   if (text.size() > capacity_) return false;
-  Memo(*this)->SetText(std::move(text));
+  Memo(*this)->SetText(std::move(text), page);
+  page_ = &page.Resolved();
   return true;
 }
 

@@ -151,13 +151,13 @@ void RecreateMemo(TMemo& memo) {
 }
 
 // The bridge's display text breaks lines at CR LF, as the edit window does.
-std::wstring ToWindow(std::string_view bytes) {
-  const std::u16string display = bridge::ToDisplay(bytes);
+std::wstring ToWindow(std::string_view bytes, const text::CodePage& page) {
+  const std::u16string display = bridge::ToDisplay(bytes, page);
   return std::wstring(display.begin(), display.end());
 }
 
-std::string FromWindow(const std::wstring& shown) {
-  return bridge::FromDisplay(std::u16string(shown.begin(), shown.end()));
+std::string FromWindow(const std::wstring& shown, const text::CodePage& page) {
+  return bridge::FromDisplay(std::u16string(shown.begin(), shown.end()), page);
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Memo))) {
   Attach(*this, CreateMemoWindow(memo, Holder(), false));
 }
 
-std::string TMemo::Text() const { return FromWindow(ui::win32::WindowTextW(peer().hwnd)); }
+std::string TMemo::Text() const { return FromWindow(ui::win32::WindowTextW(peer().hwnd), *page_); }
 
 // The edit window gives its text only as a copy; the memo keeps it for the views.
 std::vector<std::string_view> TMemo::TextPieces() const {
@@ -246,14 +246,25 @@ std::vector<std::string_view> TMemo::TextPieces() const {
 // them; one position is kept for the end of the text.
 constexpr std::size_t kWindowCapacity = 2147483647 - 1;
 
-bool TMemo::SetText(std::string&& text) { return SetText(std::string_view(text)); }
-
 bool TMemo::SetText(std::string_view text) {
+  std::string copy;
+  try {
+    copy.assign(text);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return SetText(std::move(copy));
+}
+
+bool TMemo::SetText(std::string&& text, const text::CodePage& page) {
   if (text.size() > std::min(capacity_, kWindowCapacity)) return false;
   Peer& memo = peer();
+  page_ = &page.Resolved();
   if (memo.hwnd) {
     // The window's own change notifications are one replacement here, reported once below.
-    const std::wstring shown = ToWindow(text);
+    const std::wstring shown = ToWindow(text, *page_);
     Quiet quiet(memo);
     SetWindowTextW(memo.hwnd, shown.c_str());
   }

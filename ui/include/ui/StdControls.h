@@ -4,8 +4,10 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "text/CodePage.h"
 #include "ui/Control.h"
 
 // A framed box with a caption that groups controls.
@@ -88,8 +90,13 @@ class TMemo : public TWinControl {
   // there is no memory for, is refused: false, and nothing changes. This one copies the text
   // once; the other adopts the string's bytes without a copy.
   bool SetText(std::string_view text);
-  bool SetText(std::string&& text);
+  bool SetText(std::string&& text) { return SetText(std::move(text), text::SystemCodePage()); }
   bool SetText(const char* text) { return SetText(std::string_view(text)); }
+  // The same for a text whose bytes are in `page`: the memo shows them in it, and what the
+  // user types goes in in it. The other forms take the system's page.
+  bool SetText(std::string&& text, const text::CodePage& page);
+  // The page of the text now.
+  const text::CodePage& Page() const { return *page_; }
   void Clear() { SetText(std::string()); }
   // True when the text has no character at all; does not read the text.
   bool IsEmpty() const;
@@ -122,6 +129,7 @@ class TMemo : public TWinControl {
 
  private:
   std::string droppedFile_;
+  const text::CodePage* page_ = &text::SystemCodePage();
   bool wantReturns_ = true;
   std::size_t capacity_ = kMaxCapacity;
 };

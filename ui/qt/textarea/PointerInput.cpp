@@ -186,7 +186,7 @@ void PointerInput::StartDrag() {
   // The toolkit owns the drag once it runs: on X11 exec() returns as soon as the drop is sent,
   // and the target reads the text from the drag's data afterwards.
   auto* drag = new QDrag(&area_);
-  auto* data = new ClipboardText(&area_, selection_.SelectedBytes(), false);
+  auto* data = new ClipboardText(&area_, selection_.SelectedBytes(), area_.Page(), false);
   drag->setMimeData(data);
   const QPointer<ClipboardText> sent(data);
   dragData_ = data;
@@ -286,7 +286,7 @@ bool PointerInput::Wheel(QWheelEvent& event) {
 
 bool PointerInput::TakesDrop(const QDropEvent& event) const {
   return !area_.ReadOnly() && event.mimeData() != nullptr &&
-         (event.mimeData()->hasText() || event.mimeData()->hasFormat(kBytesFormat));
+         (event.mimeData()->hasText() || event.mimeData()->hasFormat(BytesFormatOf(area_.Page())));
 }
 
 // A drag that carries addresses is never text, whatever plain text comes with it (a file

@@ -22,6 +22,11 @@ std::string Selection::PrimaryBytes() const {
   return lastBytes_;
 }
 
+const text::CodePage& Selection::PrimaryPage() const {
+  if (Any() || !last_.empty() || lastBytes_.empty()) return page_.Resolved();
+  return *lastBytesPage_;
+}
+
 void Selection::KeepAsLast() {
   // Held as pieces of the text, which edits leave alone: no bytes are copied. Kept whether or
   // not the platform hands a primary selection out: it asks the text area when it does.
@@ -39,8 +44,11 @@ void Selection::Changing(bool newText) {
   if (Any()) KeepAsLast();
   if (!newText || last_.empty()) return;
   // The last selection's pieces end with the old text: its bytes are kept instead.
-  if (textbuf::PieceTable::LengthOf(last_) <= kMostKeptSelectionBytes)
+  if (textbuf::PieceTable::LengthOf(last_) <= kMostKeptSelectionBytes) {
     lastBytes_ = text_.Read(last_);
+    // Still the old text's: the new one's page is taken after every part has seen it go.
+    lastBytesPage_ = &page_.Resolved();
+  }
   last_.clear();
 }
 

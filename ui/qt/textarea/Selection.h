@@ -6,6 +6,7 @@
 
 #include "EditFailures.h"
 #include "Positions.h"
+#include "text/CodePage.h"
 #include "textbuf/TextDocument.h"
 
 // The caret and the selection, and the last selection once it collapsed, which the primary
@@ -16,8 +17,10 @@ namespace ui::qt {
 
 class Selection : public textbuf::TextDocument::Listener {
  public:
-  Selection(const textbuf::TextBuffer& text, const Positions& positions, EditFailures& failures)
-      : text_(text), positions_(positions), failures_(failures) {}
+  // `page` is the text's page: the last selection's bytes, kept past a new text, keep theirs.
+  Selection(const textbuf::TextBuffer& text, const text::CodePage& page, const Positions& positions,
+            EditFailures& failures)
+      : text_(text), page_(page), positions_(positions), failures_(failures) {}
 
   // The caret and the other end of the selection; equal when nothing is selected.
   Offset Caret() const { return caret_; }
@@ -37,6 +40,8 @@ class Selection : public textbuf::TextDocument::Listener {
   std::string SelectedBytes() const { return text_.Read(From(), To() - From()); }
   // What the primary selection hands out: the selection, or once it collapsed, the last one.
   std::string PrimaryBytes() const;
+  // The page those bytes are in.
+  const text::CodePage& PrimaryPage() const;
   // The selection is kept as the last one.
   void KeepAsLast();
   // A new selection: the last one goes.
@@ -48,6 +53,7 @@ class Selection : public textbuf::TextDocument::Listener {
 
  private:
   const textbuf::TextBuffer& text_;
+  const text::CodePage& page_;
   const Positions& positions_;
   EditFailures& failures_;
   Offset caret_ = 0;
@@ -56,6 +62,7 @@ class Selection : public textbuf::TextDocument::Listener {
   // The last selection, once it collapsed: pieces of the text, or bytes after a new text.
   std::vector<textbuf::Piece> last_;
   std::string lastBytes_;
+  const text::CodePage* lastBytesPage_ = nullptr;
 };
 
 }  // namespace ui::qt

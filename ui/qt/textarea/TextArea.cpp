@@ -18,7 +18,7 @@ TextArea::TextArea(QWidget* parent)
       lines_(buffer_, page_),
       characters_(buffer_, page_),
       positions_(lines_, buffer_),
-      selection_(buffer_, positions_, failures_),
+      selection_(buffer_, page_, positions_, failures_),
       composition_(lines_, selection_, failures_),
       view_(*this, lines_, buffer_, page_, positions_, selection_, composition_, failures_),
       accessible_(*this, buffer_, page_, characters_, selection_, failures_),
@@ -48,8 +48,26 @@ TextArea::TextArea(QWidget* parent)
 
 TextArea::~TextArea() = default;
 
-void TextArea::SetText(std::string&& bytes) {
-  failures_.RunChange([&] { document_.Assign(std::move(bytes)); });
+void TextArea::SetText(std::string&& bytes, const text::CodePage& page) {
+  const text::CodePage& old = page_.Current();
+  newPage_ = &page;
+  bool assigned = false;
+  try {
+    failures_.RunChange([&] {
+      document_.Assign(std::move(bytes));
+      assigned = true;
+    });
+  } catch (...) {
+    // Where the text did not change, neither did its page.
+    if (!assigned) page_.Set(old);
+    newPage_ = nullptr;
+    throw;
+  }
+  newPage_ = nullptr;
+}
+
+void TextArea::Changing(bool newText) {
+  if (newText && newPage_ != nullptr) page_.Set(*newPage_);
 }
 
 void TextArea::SetReadOnly(bool readOnly) {
@@ -97,7 +115,21 @@ void TextArea::MoveText(Offset from, Offset count, Offset to) {
 }
 
 void TextArea::InsertInput(QStringView input, textbuf::EditKind kind) {
-  ReplaceSelection(BytesFromInput(input, page_), kind);
+  if (Takes(input)) ReplaceSelection(BytesFromInput(input, page_), kind);
+}
+
+bool TextArea::Takes(QStringView input) const {
+  if (bridge::PageHolds(std::u16string_view(input.utf16(), static_cast<std::size_t>(input.size())),
+                        page_))
+    return true;
+  QApplication::beep();
+  return false;
+}
+
+bool TextArea::TakesUtf8(std::string_view input) const {
+  if (bridge::PageHoldsUtf8(input, page_)) return true;
+  QApplication::beep();
+  return false;
 }
 
 void TextArea::ReplaceSelection(std::string_view bytes, textbuf::EditKind kind) {

@@ -18,6 +18,7 @@
 #include "View.h"
 #include "VisualLines.h"
 #include "text/CodePage.h"
+#include "text/DocumentPage.h"
 #include "textbuf/TextDocument.h"
 #include "textpos/CharacterIndex.h"
 
@@ -53,7 +54,10 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   ~TextArea() override;
 
   // A new whole text, adopted without a copy, with a fresh undo history; `changed` follows once.
-  void SetText(std::string&& bytes);
+  // Its bytes are in `page` (the system's when not given): they read in it, and what the user
+  // types, pastes or drops goes in in it.
+  void SetText(std::string&& bytes, const text::CodePage& page);
+  void SetText(std::string&& bytes) { SetText(std::move(bytes), text::SystemCodePage()); }
   void SetText(std::string_view bytes) { SetText(std::string(bytes)); }
   void SetText(const char* bytes) { SetText(std::string_view(bytes)); }
   // The whole text: one copy.
@@ -61,6 +65,7 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   Offset Size() const { return buffer_.Size(); }
   bool IsEmpty() const { return buffer_.Empty(); }
   const textbuf::TextBuffer& Buffer() const { return buffer_; }
+  const text::CodePage& Page() const { return page_.Current(); }
   // The text's gateway: a change made through it, by any feature, is followed by every part
   // as the text area's own edits are (read only is the caller's matter).
   textbuf::TextDocument& Document() { return document_; }
@@ -86,6 +91,7 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   std::string SelectedBytes() const { return selection_.SelectedBytes(); }
   // What the primary selection hands out: the selection, or once it collapsed, the last one.
   std::string PrimaryBytes() const { return selection_.PrimaryBytes(); }
+  const text::CodePage& PrimaryPage() const { return selection_.PrimaryPage(); }
 
   void Undo();
   void Redo();
@@ -189,8 +195,14 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   void Replace(Offset from, Offset count, std::size_t size,
                const textbuf::PieceTable::Writer& write, textbuf::EditKind kind);
   void ReplaceSelection(std::string_view bytes, textbuf::EditKind kind);
+  // Whether the text's page holds all of `input`; where it does not, the input is refused
+  // with the system's beep, as a read-only field refuses a key.
+  bool Takes(QStringView input) const;
+  bool TakesUtf8(std::string_view input) const;
   void MoveText(Offset from, Offset count, Offset to);
-  // The widget as the document's last listener: the caret shows again, and `changed`.
+  // The widget as the document's last listener: a new text's page is taken once every part
+  // has seen the old text go; the caret shows again, and `changed`.
+  void Changing(bool newText) override;
   void Edited(const textbuf::Notice& notice) noexcept override;
   void Reset() noexcept override;
   // The keys the text area acts on: one table (TextAreaKeys.cpp) that both read.
@@ -206,7 +218,9 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   // method starts afresh, so that the composed text is never lost. True when there was one.
   bool CommitComposition(bool askPlatform);
 
-  const text::CodePage& page_;
+  // The page the parts read the text in; the one a new text comes in, until it is in.
+  text::DocumentPage page_;
+  const text::CodePage* newPage_ = nullptr;
   EditFailures failures_;
   // Every change of the text goes through the document, which tells the parts below in the
   // order of their declaration, then the widget; the buffer is read only.

@@ -64,7 +64,7 @@ QAccessible::State TextAreaAccessible::state() const {
 QString TextAreaAccessible::text(QAccessible::Text type) const {
   return Asked(QString(), [&] {
     if (type == QAccessible::Value && Area()->Size() <= kMostValueBytes)
-      return PlainText(Area()->Text(), text::SystemCodePage(), MarkText::kReplacement);
+      return PlainText(Area()->Text(), Area()->page_, MarkText::kReplacement);
     return QAccessibleWidget::text(type);
   });
 }
@@ -119,8 +119,7 @@ QString TextAreaAccessible::text(int startOffset, int endOffset) const {
   return Asked(QString(), [&] {
     const Offset from = ByteOf(startOffset);
     const Offset to = ByteOf(std::max(startOffset, endOffset));
-    return PlainText(Area()->Buffer().Read(from, to - from), text::SystemCodePage(),
-                     MarkText::kReplacement);
+    return PlainText(Area()->Buffer().Read(from, to - from), Area()->page_, MarkText::kReplacement);
   });
 }
 
@@ -179,8 +178,7 @@ QString TextAreaAccessible::TextAt(int offset, QAccessible::TextBoundaryType bou
   // The offsets are given with the text only: a text cut short gives none.
   const int start = OffsetOf(from);
   const int end = OffsetOf(to);
-  QString read =
-      PlainText(buffer.Read(from, to - from), text::SystemCodePage(), MarkText::kReplacement);
+  QString read = PlainText(buffer.Read(from, to - from), Area()->page_, MarkText::kReplacement);
   *startOffset = start;
   *endOffset = end;
   return read;
@@ -252,6 +250,7 @@ void TextAreaAccessible::replaceText(int startOffset, int endOffset, const QStri
   area.Guarded([&] {
     const Offset from = ByteOf(startOffset);
     const Offset to = ByteOf(std::max(startOffset, endOffset));
+    if (!area.Takes(text)) return;
     const std::string bytes = BytesFromInput(text, area.page_);
     const Offset anchor = area.Anchor();
     const Offset caret = area.Caret();

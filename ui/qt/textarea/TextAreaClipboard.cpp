@@ -14,11 +14,27 @@
 
 namespace ui::qt {
 
-ClipboardText::ClipboardText(const TextArea* area, std::string bytes, bool live)
-    : area_(area), bytes_(std::move(bytes)), live_(live) {}
+QString BytesFormatOf(const text::CodePage& page) {
+  const text::CodePage& resolved = page.Resolved();
+  if (&resolved == &text::Utf8()) return kBytesFormat;
+  if (&resolved == &text::Windows1252())
+    return kBytesFormat + QStringLiteral(";charset=windows-1252");
+  return {};
+}
+
+ClipboardText::ClipboardText(const TextArea* area, std::string bytes, const text::CodePage& page,
+                             bool live)
+    : area_(area), bytes_(std::move(bytes)), page_(&page.Resolved()), live_(live) {}
+
+const text::CodePage& ClipboardText::Page() const {
+  return live_ && area_ ? area_->PrimaryPage() : *page_;
+}
 
 QStringList ClipboardText::formats() const {
-  return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8"), kBytesFormat};
+  QStringList formats{QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
+  const QString own = BytesFormatOf(Page());
+  if (!own.isEmpty()) formats.append(own);
+  return formats;
 }
 
 QVariant ClipboardText::retrieveData(const QString& mime, QMetaType type) const {
@@ -26,12 +42,13 @@ QVariant ClipboardText::retrieveData(const QString& mime, QMetaType type) const 
   QVariant data;
   try {
     std::string selected;
+    const text::CodePage& page = Page();
     if (live_ && area_) selected = area_->PrimaryBytes();
     const std::string& bytes = live_ ? selected : bytes_;
-    if (mime == kBytesFormat) {
+    if (mime.startsWith(kBytesFormat)) {
       data = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     } else {
-      const QString text = PlainText(bytes, text::SystemCodePage(), MarkText::kItself);
+      const QString text = PlainText(bytes, page, MarkText::kItself);
       if (type.id() == QMetaType::QByteArray)
         data = text.toUtf8();
       else
@@ -50,7 +67,7 @@ QVariant ClipboardText::retrieveData(const QString& mime, QMetaType type) const 
 
 void TextArea::Copy() const {
   if (!HasSelection()) return;
-  QApplication::clipboard()->setMimeData(new ClipboardText(this, SelectedBytes(), false),
+  QApplication::clipboard()->setMimeData(new ClipboardText(this, SelectedBytes(), page_, false),
                                          QClipboard::Clipboard);
 }
 
@@ -92,8 +109,9 @@ QByteArray Utf8Of(const QMimeData& data, bool& nulEnded) {
 
 void TextArea::InsertFrom(const QMimeData* data) {
   if (data == nullptr) return;
-  if (data->hasFormat(kBytesFormat)) {
-    const QByteArray bytes = data->data(kBytesFormat);
+  // The own format only in this text's page: bytes of another page go in as their text.
+  if (const QString own = BytesFormatOf(page_); !own.isEmpty() && data->hasFormat(own)) {
+    const QByteArray bytes = data->data(own);
     // Offered but not read: the toolkit found no memory for it, or the owner did not answer.
     if (bytes.isEmpty()) throw std::bad_alloc();
     return ReplaceSelection(BytesOf(bytes), textbuf::EditKind::kOther);
@@ -105,6 +123,7 @@ void TextArea::InsertFrom(const QMimeData* data) {
   // Left out by a view, not cut: cutting would copy a text that the toolkit still shares.
   std::string_view input = BytesOf(utf8);
   if (nulEnded && input.back() == '\0') input.remove_suffix(1);
+  if (!TakesUtf8(input)) return;
   const Offset from = selection_.From();
   Replace(
       from, selection_.To() - from, bridge::InputSizeFromUtf8(input, page_),
@@ -117,7 +136,7 @@ void TextArea::SelectionChanged() {
   if (!HasSelection()) return;
   selection_.ForgetLast();
   if (clipboard->supportsSelection())
-    clipboard->setMimeData(new ClipboardText(this, {}, true), QClipboard::Selection);
+    clipboard->setMimeData(new ClipboardText(this, {}, page_, true), QClipboard::Selection);
 }
 
 }  // namespace ui::qt

@@ -32,8 +32,9 @@ void TextArea::inputMethodEvent(QInputMethodEvent* event) {
       from = line.start + line.text.ByteOfIndex(first);
       to = line.start + line.text.ByteOfIndex(end);
     }
-    Replace(from, to - from, BytesFromInput(event->commitString(), page_),
-            textbuf::EditKind::kOther);
+    if (Takes(event->commitString()))
+      Replace(from, to - from, BytesFromInput(event->commitString(), page_),
+              textbuf::EditKind::kOther);
   }
   // The composition is laid out in the line at the caret, the text after it moving aside.
   composition_.Take(*event);
