@@ -2,6 +2,7 @@
 // through the real save dialog; every failure reaches the error box and changes nothing.
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QSettings>
@@ -157,6 +158,69 @@ class FileCommandsTest : public QObject {
     driver.Choose(Path("b.cfg"));
     Press(form->Button2, driver);
     QCOMPARE(Contents(Path("b.cfg")), original);
+  }
+
+  // A file keeps its page through an edit: what it shows is read in it, typed text goes in in
+  // it, and a character it lacks is refused. Text made in the window is UTF-8.
+  void aFileKeepsItsPageThroughAnEdit_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+    const QString e = QString::fromUtf8("\xC3\xA9");
+    QTest::newRow("windows-1252, e acute typed")
+        << QByteArray("k=caf\xE9") << QString::fromUtf8("k=caf\xC3\xA9") << e
+        << QByteArray("k=caf\xE9\xE9");
+    QTest::newRow("windows-1252, euro typed")
+        << QByteArray("k=caf\xE9") << QString::fromUtf8("k=caf\xC3\xA9") << QString(QChar(0x20AC))
+        << QByteArray("k=caf\xE9\x80");
+    QTest::newRow("windows-1252, a letter it lacks refused")
+        << QByteArray("k=caf\xE9") << QString::fromUtf8("k=caf\xC3\xA9") << QString(QChar(0x0142))
+        << QByteArray("k=caf\xE9");
+    QTest::newRow("windows-1252, undefined bytes stay marks")
+        << QByteArray("\x81x\xE9\x9D") << QString::fromUtf8("\xEF\xBF\xBDx\xC3\xA9\xEF\xBF\xBD")
+        << e << QByteArray("\x81x\xE9\x9D\xE9");
+    QTest::newRow("utf-8, e acute typed")
+        << QByteArray("k=caf\xC3\xA9") << QString::fromUtf8("k=caf\xC3\xA9") << e
+        << QByteArray("k=caf\xC3\xA9\xC3\xA9");
+    QTest::newRow("utf-8 with an invalid byte stays utf-8")
+        << QByteArray("\xC3\xA9\xE9") << QString::fromUtf8("\xC3\xA9\xEF\xBF\xBD") << e
+        << QByteArray("\xC3\xA9\xE9\xC3\xA9");
+    QTest::newRow("ascii is utf-8")
+        << QByteArray("k=v") << QString("k=v") << e << QByteArray("k=v\xC3\xA9");
+  }
+  void aFileKeepsItsPageThroughAnEdit() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    Write(Path("a.cfg"), file.toStdString());
+    Load(Path("a.cfg"));
+    QWidget* memo = ui::qt::Widget(*form->Memo1);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(memo)->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), shown);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, typed, Qt::NoModifier);
+    DialogDriver driver;
+    driver.Choose(Path("b.cfg"));
+    Press(form->Button2, driver);
+    QCOMPARE(QByteArray::fromStdString(Contents(Path("b.cfg"))), saved);
+  }
+
+  // "CLR" ends the file's page with its text: what is typed then is UTF-8.
+  void aClearedTextIsUtf8Again() {
+    Write(Path("a.cfg"), "k=caf\xE9");
+    Load(Path("a.cfg"));
+    QCOMPARE(&form->Memo1->Page(), &text::Windows1252());
+    form->Button3->Click();
+    QWidget* memo = ui::qt::Widget(*form->Memo1);
+    memo->setFocus();
+    QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QString(QChar(0x0142)),
+                        Qt::NoModifier);
+    QCOMPARE(form->Memo1->Text(), std::string("\xC5\x82"));
+    QCOMPARE(&form->Memo1->Page(), &text::Utf8());
   }
 
   void anEmptyFileShowsItsPathOnly() {

@@ -1,5 +1,8 @@
 // The text area's text is bytes: whatever is set comes back exactly, typed text comes back
 // in the same code page with CR LF breaks, and the change event follows each change once.
+#include <QAccessible>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <random>
 
@@ -97,6 +100,62 @@ class MemoTextTest : public QObject {
     QTest::keyClick(memo(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(memo(), "x");
     QCOMPARE(form->Memo1->Text(), std::string("cl\xC3\xA9 = \xC3\xA9t\xC3\xA9\r\n\xC2\xA0\r\nx"));
+  }
+
+  // Every way text comes in goes through the text's page: a character the page lacks is
+  // refused and the text stays as it was; one it holds goes in as its byte.
+  void aPageThatLacksACharacterRefusesIt_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("expected");
+    const QString lacking = QString::fromUtf8("x\xC5\x82");  // x, l with stroke
+    const QString held = QString::fromUtf8("x\xC3\xA9");     // x, e acute
+    for (const char* way : {"typed", "pasted", "composed", "screen reader"}) {
+      // Keys go in one at a time: only the lacking one is refused. The others bring the
+      // text whole, or none of it.
+      const QByteArray refused = QString(way) == "typed" ? "caf\xE9x" : "caf\xE9";
+      QTest::addRow("%s, lacking", way) << way << lacking << refused;
+      QTest::addRow("%s, held", way) << way << held << QByteArray("caf\xE9x\xE9");
+    }
+  }
+  void aPageThatLacksACharacterRefusesIt() {
+    QFETCH(QString, way);
+    QFETCH(QString, input);
+    QFETCH(QByteArray, expected);
+    QVERIFY(form->Memo1->SetText(std::string("caf\xE9"), text::Windows1252()));
+    memo()->setFocus();
+    memo()->SetSelection(memo()->Size(), memo()->Size());
+    if (way == "typed") {
+      Type(input);
+    } else if (way == "pasted") {
+      QApplication::clipboard()->setText(input);
+      memo()->Paste();
+    } else if (way == "composed") {
+      QInputMethodEvent commit;
+      commit.setCommitString(input);
+      QApplication::sendEvent(memo(), &commit);
+    } else {
+      QAccessible::queryAccessibleInterface(memo())->editableTextInterface()->insertText(4, input);
+    }
+    QCOMPARE(QByteArray::fromStdString(form->Memo1->Text()), expected);
+  }
+
+  // Copied from a text in one page, pasted into a text of another: the characters cross,
+  // each in its own page's bytes.
+  void copiedTextCrossesPages() {
+    QVERIFY(form->Memo1->SetText(std::string("\x80\xE9"), text::Windows1252()));
+    memo()->SelectAll();
+    memo()->Copy();
+    form->Memo1->SetText(std::string("a"));
+    memo()->SetSelection(1, 1);
+    memo()->Paste();
+    QCOMPARE(form->Memo1->Text(), std::string("a\xE2\x82\xAC\xC3\xA9"));
+    memo()->SelectAll();
+    memo()->Copy();
+    QVERIFY(form->Memo1->SetText(std::string("b"), text::Windows1252()));
+    memo()->SetSelection(1, 1);
+    memo()->Paste();
+    QCOMPARE(form->Memo1->Text(), std::string("ba\x80\xE9"));
   }
 
   void setTextRaisesOneChange_data() {

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "../FileEncodingCases.h"
 #include "../SampleTexts.h"
 #include "HexText.h"
+#include "bridge/TextBridge.h"
 #include "cfgfile/ConfigFile.h"
 #include "cfgfile/Messages.h"
 #include "sys/Process.h"
@@ -31,6 +33,25 @@ std::string Contents(const std::string& path) {
 
 void Write(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+// UTF-8 as UTF-16.
+std::u16string Utf16(std::string_view utf8) {
+  std::u16string out;
+  while (!utf8.empty()) {
+    const text::CodePage::Decoded decoded = text::Utf8().Decode(utf8);
+    const char32_t c = decoded.codePoint;
+    if (c > 0xFFFF) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    utf8.remove_prefix(decoded.length);
+  }
+  return out;
 }
 
 std::string Load(const std::string& path) {
@@ -179,6 +200,30 @@ TEST_F(FilesTest, SavesAndLoadsBackByteForByte) {
     EXPECT_EQ(Hex(Load(Path("a.cfg"))), Hex(bytes));
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"a.cfg"});
+}
+
+// A file is read in its own page, and the memo shows and takes text in it: a valid UTF-8
+// file above ASCII as UTF-8, any other in the system's page. The same table is read on Linux,
+// so that the same file reads the same on both.
+TEST_F(FilesTest, EachFileIsReadInItsOwnPage) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "the table is for a Western European system";
+  const std::u16string eAcute = u"\u00E9";
+  for (const auto& c : encodingcases::kCases) {
+    SCOPED_TRACE(c.name);
+    Write(Path("a.cfg"), c.bytes);
+    const SourceFile::Text text = SourceFile(Path("a.cfg")).ReadText(kNoLimit);
+    EXPECT_EQ(text.page,
+              c.onWindows == encodingcases::Page::kUtf8 ? &text::Utf8() : &text::SystemCodePage());
+    EXPECT_EQ(Hex(text.bytes), Hex(c.bytes));
+    const std::u16string shown = bridge::ToDisplay(text.bytes, *text.page);
+    if (c.shown != nullptr) {
+      EXPECT_EQ(shown, Utf16(c.shown));
+    }
+    // Shown and taken back, with an e acute typed at the end, in the file's page.
+    const std::string typed = c.onWindows == encodingcases::Page::kUtf8 ? "\xC3\xA9" : "\xE9";
+    EXPECT_EQ(Hex(bridge::FromDisplay(shown + eAcute, *text.page)),
+              Hex(std::string(c.bytes) + typed));
+  }
 }
 
 TEST_F(FilesTest, LoadFailuresNameTheFullPathAndTheReason) {
