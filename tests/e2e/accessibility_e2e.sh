@@ -14,6 +14,10 @@ fail_details() {
     echo "--- the program's output:"
     tail -n 40 "$work/out.log"
   fi
+  if [ -s "$work/dbus.log" ]; then
+    echo "--- the buses' output:"
+    tail -n 20 "$work/dbus.log"
+  fi
 }
 
 isolate_session
@@ -28,7 +32,7 @@ start_x_session bare
 # A session bus of our own: the program and the reader find the accessibility bus through
 # it, which it starts on their first question; both end with it.
 exec 3>"$work/bus"
-dbus-daemon --session --nofork --nopidfile --print-address=3 2>"$work/dbus.log" &
+dbus-daemon --session --nofork --nopidfile --print-address=3 >"$work/dbus.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 wait_until 30 test -s "$work/bus" || fail "no session bus started: $(cat "$work/dbus.log")"

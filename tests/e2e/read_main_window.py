@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Reads the main window of the program whose process id is given, as a screen reader does,
 through the accessibility bus (AT-SPI), and checks each control's role, name and description.
-Prints what it read; ends with status 1 on a mismatch, 2 when no window comes."""
+Prints what it read; ends with status 1 on a mismatch, 2 when no window comes (the program
+ended, or the given number of seconds passed)."""
+import os
 import sys
 import time
 
@@ -34,7 +36,8 @@ def program_window(pid):
         if app is None or app.get_process_id() != pid:
             continue
         windows = children(app)
-        # The window's controls are made before it shows: once its boxes are there, all are.
+        # The controls are made before the program's event loop answers the bus: a window
+        # that has controls has them all.
         if windows and windows[0] is not None and windows[0].childCount > 0:
             return windows[0]
     return None
@@ -51,22 +54,45 @@ def read(node, depth, seen, padded):
             read(child, depth + 1, seen, padded)
 
 
+def read_window(pid):
+    """What the program's window reads as, or None while it is not on the bus whole."""
+    window = program_window(pid)
+    if window is None:
+        return None
+    seen, padded = [], []
+    read(window, 0, seen, padded)
+    return seen, padded
+
+
+def running(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
 def main():
     pid, limit = int(sys.argv[1]), float(sys.argv[2])
     deadline = time.monotonic() + limit
-    window = None
-    while window is None:
+    result = None
+    while result is None:
         try:
-            window = program_window(pid)
-        except Exception:  # the bus or the program is still starting
-            window = None
-        if window is None:
+            result = read_window(pid)
+        except Exception as error:  # the bus or the program is still starting
+            problem = error
+        else:
+            problem = None
+        if result is None:
+            if not running(pid):
+                print(f"process {pid} ended before its window was read")
+                return 2
             if time.monotonic() > deadline:
-                print(f"no window of process {pid} on the accessibility bus after {limit} s")
+                print(f"no window of process {pid} read on the accessibility bus in {limit} s"
+                      + (f": {problem}" if problem else ""))
                 return 2
             time.sleep(0.05)
-    seen, padded = [], []
-    read(window, 0, seen, padded)
+    seen, padded = result
     for entry in seen:
         print("read: %d %r %r %r" % entry)
     failed = False
