@@ -17,6 +17,7 @@ if ((${#packages[@]} == 0)); then
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils openbox wmctrl xclip
+    dbus-daemon at-spi2-core python3-pyatspi
     dpkg-dev desktop-file-utils appstream file lintian
     bindfs
   )

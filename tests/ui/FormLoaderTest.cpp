@@ -1,5 +1,6 @@
 // The form loader on small descriptions of its own: nesting, each kind of property, and each
 // fault refused with a message that names its line.
+#include <QAccessible>
 #include <QApplication>
 #include <QPalette>
 #include <QScreen>
@@ -114,6 +115,7 @@ class FormLoaderTest : public QObject {
         "    Width = 50\n"
         "    Height = 20\n"
         "    Caption = 'Go'\n"
+        "    Hint = 'Va l''à'\n"
         "    Enabled = False\n"
         "    TabOrder = 1\n"
         "  end\n"
@@ -153,6 +155,9 @@ class FormLoaderTest : public QObject {
     QVERIFY(b && e && m && s);
     QCOMPARE(Widget(*b)->geometry(), QRect(4, 6, 50, 20));
     QCOMPARE(b->Caption(), std::string("Go"));
+    QCOMPARE(b->Hint(), std::string("Va l'à"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Widget(*b))->text(QAccessible::Description),
+             QString("Va l'à"));
     QVERIFY(!b->Enabled());
     // Without AutoSize the height stays as stored.
     QCOMPARE(Widget(*e)->geometry().top(), 30);

@@ -88,8 +88,12 @@ class MainWindowTest : public QObject {
                                << "Laod Files";
     QTest::newRow("GroupBox2") << "GroupBox2"
                                << "Add Your Lines";
+    QTest::newRow("Memo1") << "Memo1"
+                           << "Add Your Lines";
     QTest::newRow("GroupBox3") << "GroupBox3"
                                << "Commande";
+    QTest::newRow("Edit1") << "Edit1"
+                           << "Laod Files";
     QTest::newRow("Button1") << "Button1"
                              << "...";
     QTest::newRow("Button2") << "Button2"
@@ -107,8 +111,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(accessible->text(QAccessible::Name), spoken);
   }
 
+  // The window is a frame named with its title, and "..." says what it does.
+  void theWindowAndLoadAreDescribed() {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Widget(*form));
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QString("Tarnwick"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Widget(*form->Button1))
+                 ->text(QAccessible::Description),
+             QString("Charge un fichier dans l'éditeur"));
+  }
+
   // A caption set later is read the same way, its mnemonic marks left out as the toolkit
-  // leaves them out; the screen still shows it as it was given.
+  // leaves them out, and so is the field inside; the screen still shows it as it was given.
   void aNewCaptionIsReadWithoutPaddingOrMarks() {
     form->GroupBox1->SetCaption("  &Files && more ");
     form->Button2->SetCaption(" Sa&ve ");
@@ -117,6 +132,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(
         QAccessible::queryAccessibleInterface(Widget(*form->GroupBox1))->text(QAccessible::Name),
         QString("Files & more"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Widget(*form->Edit1))->text(QAccessible::Name),
+             QString("Files & more"));
     QCOMPARE(QAccessible::queryAccessibleInterface(Widget(*form->Button2))->text(QAccessible::Name),
              QString("Save"));
   }

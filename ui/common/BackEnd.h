@@ -16,6 +16,8 @@ void Release(TControl& control);
 // The control shows the font that Font() gives it, its colour included; so do the controls
 // inside it that follow it.
 void ApplyFont(TControl& control);
+// The control's hint reaches screen readers, where the toolkit tells them one.
+void ApplyHint(TControl& control);
 // The form's frame: its border style and icons, around the client size asked for.
 void ApplyFrame(TForm& form, int clientWidth, int clientHeight);
 // The form's window in the middle of the work area of its screen.

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "text/CodePage.h"
+
 namespace ui::registry {
 
 const Setter* ClassInfo::Find(std::string_view name) const {
@@ -58,9 +60,9 @@ int Int(const form::Property& p, const Context& ctx) {
   return static_cast<int>(v);
 }
 
-const std::string& String(const form::Property& p, const Context& ctx) {
+std::string String(const form::Property& p, const Context& ctx) {
   if (p.value.kind != form::Value::Kind::String) ctx.Fail(p.line, p.name + " needs a quoted text");
-  return p.value.text;
+  return text::FromUtf8(p.value.text);
 }
 
 bool Bool(const form::Property& p, const Context& ctx) {

@@ -67,7 +67,9 @@ void RegisterDialogs(Registry& registry);
 long long Integer(const form::Property& p, const Context& ctx);
 // A number within the range a layout uses.
 int Int(const form::Property& p, const Context& ctx);
-const std::string& String(const form::Property& p, const Context& ctx);
+// A text: the description is written in UTF-8, and its texts are given in the system's code
+// page, as the program's other texts are.
+std::string String(const form::Property& p, const Context& ctx);
 bool Bool(const form::Property& p, const Context& ctx);
 // The form's handler that the value names.
 TNotifyEvent Handler(const form::Property& p, const Context& ctx);

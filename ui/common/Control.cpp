@@ -31,6 +31,11 @@ void TControl::SetFont(const TFont& font) {
   ui::backend::ApplyFont(*this);
 }
 
+void TControl::SetHint(std::string_view hint) {
+  hint_ = hint;
+  ui::backend::ApplyHint(*this);
+}
+
 std::vector<TControl*> TWinControl::TabOrdered() const {
   std::vector<TControl*> ordered = controls_;
   std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
@@ -70,10 +75,12 @@ void RegisterControl(Registry& registry) {
            })},
           {"Enabled",
            For<TControl>([](TControl& c, auto& p, auto& ctx) { c.SetEnabled(Bool(p, ctx)); })},
+          {"Hint",
+           For<TControl>([](TControl& c, auto& p, auto& ctx) { c.SetHint(String(p, ctx)); })},
           {"TabOrder",
            For<TControl>([](TControl& c, auto& p, auto& ctx) { c.SetTabOrder(Int(p, ctx)); })},
           {"Font.Name", For<TControl>([](TControl& c, auto& p, auto& ctx) {
-             const std::string& name = String(p, ctx);
+             const std::string name = String(p, ctx);
              ModifyFont(c, [&](TFont& f) { f.Name = name; });
            })},
           {"Font.Height", For<TControl>([](TControl& c, auto& p, auto& ctx) {

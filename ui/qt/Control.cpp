@@ -94,6 +94,10 @@ void ApplyFont(TControl& control) {
   ApplyTextColour(Widget(control), font.Color);
 }
 
+void ApplyHint(TControl& control) {
+  Widget(control)->setAccessibleDescription(ui::qt::ToQString(control.Hint()));
+}
+
 }  // namespace ui::backend
 
 int TControl::Left() const { return Widget(*this)->x(); }

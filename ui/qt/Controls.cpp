@@ -75,6 +75,23 @@ constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemoni
 
 }  // namespace
 
+void GroupBoxWidget::SetCaption(const QString& caption) {
+  setTitle(caption);
+  setAccessibleName(SpokenCaption(caption));
+  for (QObject* child : children()) NameTextField(child);
+}
+
+// The toolkit would read a text field by the box's caption as it shows, padding and all.
+void GroupBoxWidget::NameTextField(QObject* child) const {
+  if (qobject_cast<QLineEdit*>(child) || qobject_cast<TextArea*>(child))
+    static_cast<QWidget*>(child)->setAccessibleName(accessibleName());
+}
+
+void GroupBoxWidget::childEvent(QChildEvent* event) {
+  QGroupBox::childEvent(event);
+  if (event->added()) NameTextField(event->child());
+}
+
 QRect GroupBoxWidget::CaptionRect() const {
   if (title().isEmpty()) return {};
   const QRect room(kCaptionIndent, 0, qMax(0, width() - 2 * kCaptionIndent),
@@ -124,9 +141,7 @@ TGroupBox::TGroupBox() : TWinControl(ui::detail::PeerPtr(new Peer(new ui::qt::Gr
 std::string TGroupBox::Caption() const { return FromQString(WidgetAs<QGroupBox>(*this)->title()); }
 
 void TGroupBox::SetCaption(std::string_view caption) {
-  auto* box = WidgetAs<QGroupBox>(*this);
-  box->setTitle(ToQString(caption));
-  box->setAccessibleName(SpokenCaption(box->title()));
+  WidgetAs<ui::qt::GroupBoxWidget>(*this)->SetCaption(ToQString(caption));
 }
 
 TEdit::TEdit() : TWinControl(ui::detail::PeerPtr(new Peer(new QLineEdit))) {}

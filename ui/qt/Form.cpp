@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
@@ -13,7 +15,30 @@ using ui::qt::FromQString;
 using ui::qt::ToQString;
 using ui::qt::Widget;
 
-TForm::TForm() : TWinControl(ui::detail::PeerPtr(new ui::detail::Peer(new QWidget))) {
+namespace {
+
+// A form's window. Screen readers know it as a frame named with its title, as they know
+// other programs' windows; the toolkit tells them a plain widget is a filler.
+class FormWidget : public QWidget {
+ public:
+  FormWidget() {
+    static const bool installed = [] {
+      QAccessible::installFactory(Accessible);
+      return true;
+    }();
+    (void)installed;
+  }
+
+ private:
+  static QAccessibleInterface* Accessible(const QString&, QObject* object) {
+    auto* form = dynamic_cast<FormWidget*>(object);
+    return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+  }
+};
+
+}  // namespace
+
+TForm::TForm() : TWinControl(ui::detail::PeerPtr(new ui::detail::Peer(new FormWidget))) {
   clientWidth_ = Widget(*this)->width();
   clientHeight_ = Widget(*this)->height();
   ApplyWindowFlags();

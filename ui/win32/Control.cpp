@@ -287,6 +287,10 @@ void ApplyFont(TControl& control) {
   }
 }
 
+// The system's controls give screen readers no description of their own; one would need an
+// accessibility server of the program's (IAccessible). The hint stays with the control.
+void ApplyHint(TControl&) {}
+
 }  // namespace ui::backend
 
 int TControl::Left() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/Component.h"
@@ -62,6 +63,10 @@ class TControl : public TComponent {
   bool CanFocus() const;
   void SetFocus();
 
+  // What the control does, in a few words: screen readers tell it as its description.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(std::string_view hint);
+
   ui::detail::Peer& peer() const { return *peer_; }
 
  protected:
@@ -74,6 +79,7 @@ class TControl : public TComponent {
   int tabOrder_ = 0;
   bool parentFont_ = true;
   TFont font_;
+  std::string hint_;
 };
 
 // A control that holds other controls.
