@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "sys/Memory.h"
 
 namespace cfgfile {
@@ -97,15 +101,78 @@ void FindInsertions(std::string_view text, const LeadBytes& leadBytes, Insert&& 
 
 // How many bytes FindInsertions puts in where no byte leads. Each pair of neighbours misses one
 // exactly when a CR is not followed by an LF or an LF does not follow a CR; the ends add an LF
-// first and a CR last. A loop without branches, which the compiler turns into vector code.
+// first and a CR last. Sixteen pairs at a time where the processor has the vector
+// instructions for it (every x86-64 one): a byte loop runs at a fraction of memory's speed.
 std::size_t CountInsertions(std::string_view text) {
   if (text.empty()) return 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t last = text.size() - 1;
   std::size_t count = (bytes[0] == '\n') + (bytes[last] == '\r');
-  for (std::size_t i = 0; i < last; ++i)
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= last) {
+    // Each lane counts its pairs up to 255 times, then the lanes are added up.
+    __m128i lanes = zero;
+    for (int round = 0; round < 255 && i + 16 <= last; ++round, i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+      // A lane is all ones (minus one) where a pair misses a byte.
+      lanes =
+          _mm_sub_epi8(lanes, _mm_xor_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(next, lf)));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < last; ++i)
     count += static_cast<std::size_t>((bytes[i] == '\r') != (bytes[i + 1] == '\n'));
   return count;
+}
+
+// Writes `text` (no lead bytes) to `out` with every break made CR LF, a CR at its very end
+// taken as alone; returns the end of what was written. `out` has room for the text, the bytes
+// CountInsertions adds, and kWriteSlack more: sixteen bytes are copied at a time, and those
+// past the next break are written again after it.
+constexpr std::size_t kWriteSlack = 16;
+
+char* WriteWithCrLf(std::string_view text, char* out) {
+  const char* in = text.data();
+  const char* const end = in + text.size();
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+#endif
+  while (in < end) {
+#ifdef __SSE2__
+    if (end - in >= 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+      const auto breaks = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+      if (breaks == 0) {
+        in += 16;
+        out += 16;
+        continue;
+      }
+      const int before = __builtin_ctz(breaks);
+      in += before;
+      out += before;
+    }
+#endif
+    const char byte = *in++;
+    if (byte == '\r' || byte == '\n') {
+      *out++ = '\r';
+      *out++ = '\n';
+      if (byte == '\r' && in < end && *in == '\n') ++in;
+    } else {
+      *out++ = byte;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -167,23 +234,12 @@ void LineBreakStream::Append(std::string_view part, std::string& out) {
     out.append(body);
   } else {
     const std::size_t size = body.size() + added;
-    if (scratchSize_ < size) {
+    if (scratchSize_ < size + kWriteSlack) {
       // Left as it comes: every byte of it is written before it is read.
-      scratch_.reset(new char[size]);
-      scratchSize_ = size;
+      scratch_.reset(new char[size + kWriteSlack]);
+      scratchSize_ = size + kWriteSlack;
     }
-    char* to = scratch_.get();
-    std::size_t read = 0;
-    const auto copyUpTo = [&](std::size_t position) {
-      std::memcpy(to, body.data() + read, position - read);
-      to += position - read;
-      read = position;
-    };
-    FindInsertions(body, LeadBytes(), [&](std::size_t position, char byte) {
-      copyUpTo(position);
-      *to++ = byte;
-    });
-    copyUpTo(body.size());
+    WriteWithCrLf(body, scratch_.get());
     out.append(scratch_.get(), size);
   }
   if (endsInCr) {
