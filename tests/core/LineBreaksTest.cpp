@@ -305,6 +305,32 @@ TEST(LineBreaks, PartsGiveWhatTheWholeGives) {
   }
 }
 
+// Long runs without a break are taken sixteen bytes at a time: breaks at every distance from
+// such a run's start and end, in one part or cut anywhere.
+TEST(LineBreaks, PartsWithLongRunsGiveWhatTheWholeGives) {
+  std::mt19937 random(20261219);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 100, 'a');
+    for (int breaks = random() % 6; breaks > 0 && !text.empty(); --breaks)
+      text[random() % text.size()] = "\r\n"[random() % 2];
+    const std::string expected = Reference(text, LeadBytes());
+    const std::size_t cut = text.empty() ? 0 : random() % text.size();
+    for (const std::size_t at : {text.size(), cut}) {
+      cfgfile::LineBreakStream stream;
+      std::string out;
+      stream.Append(std::string_view(text).substr(0, at), out);
+      stream.Append(std::string_view(text).substr(at), out);
+      stream.Finish(out);
+      if (out != expected) {
+        ADD_FAILURE() << Hex(text) << "cut at " << at << "\ngives    " << Hex(out)
+                      << "\nexpected " << Hex(expected);
+        return;
+      }
+    }
+    EXPECT_EQ(Hex(NormaliseLineBreaks(text, LeadBytes())), Hex(expected));
+  }
+}
+
 TEST(LineBreaks, NormalisingTwiceChangesNothing) {
   const char alphabet[] = {'a', '\r', '\n', '\x81'};
   for (Page page : {Page::kNone, Page::kShiftJis}) {
