@@ -86,6 +86,8 @@ class FuseSaveTest : public ConfigFileTest {
   void SetUp() override {
     ConfigFileTest::SetUp();
     if (!IsRoot()) GTEST_SKIP() << "only root mounts file systems here";
+    disk_ = dir_ / "disk";
+    seen_ = dir_ / "seen";
     fs::create_directory(disk_);
     fs::create_directory(seen_);
     mounts_.emplace();
@@ -97,8 +99,9 @@ class FuseSaveTest : public ConfigFileTest {
     ConfigFileTest::TearDown();
   }
 
-  const fs::path disk_ = dir_ / "disk";
-  const fs::path seen_ = dir_ / "seen";
+  // Made once the folder is: at construction it is not named yet.
+  fs::path disk_;
+  fs::path seen_;
   std::optional<Mounts> mounts_;
 };
 
