@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "common/ClassRegistry.h"
 #include "common/DroppedFiles.h"
@@ -9,6 +13,20 @@
 #include "ui/StdControls.h"
 
 void TMemo::SetCapacity(std::size_t capacity) { capacity_ = std::min(capacity, kMaxCapacity); }
+
+// A copy that there is no memory for is refused as a text above the capacity is.
+bool TMemo::SetText(std::string_view text) {
+  if (text.size() > capacity_) return false;
+  std::string copy;
+  try {
+    copy.assign(text);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return SetText(std::move(copy));
+}
 
 void TMemo::Change() {
   if (!Loading() && OnChange) Application->HandleEvent(OnChange, this);

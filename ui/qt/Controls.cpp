@@ -190,19 +190,6 @@ std::string TMemo::Text() const { return Memo(*this)->Text(); }
 
 std::vector<std::string_view> TMemo::TextPieces() const { return Memo(*this)->Buffer().Pieces(); }
 
-bool TMemo::SetText(std::string_view text) {
-  if (text.size() > capacity_) return false;
-  std::string copy;
-  try {
-    copy.assign(text);
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return SetText(std::move(copy));
-}
-
 // The widget adopts the bytes as they are: no copy and no block of the text's size is taken,
 // so nothing of the text's size can fail once it is handed over.
 bool TMemo::SetText(std::string&& text, const text::CodePage& page) {

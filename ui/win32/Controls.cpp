@@ -246,18 +246,6 @@ std::vector<std::string_view> TMemo::TextPieces() const {
 // them; one position is kept for the end of the text.
 constexpr std::size_t kWindowCapacity = 2147483647 - 1;
 
-bool TMemo::SetText(std::string_view text) {
-  std::string copy;
-  try {
-    copy.assign(text);
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return SetText(std::move(copy));
-}
-
 bool TMemo::SetText(std::string&& text, const text::CodePage& page) {
   if (text.size() > std::min(capacity_, kWindowCapacity)) return false;
   Peer& memo = peer();
