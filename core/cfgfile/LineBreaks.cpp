@@ -137,7 +137,7 @@ std::size_t CountInsertions(std::string_view text) {
 // taken as alone; returns the end of what was written. `out` has room for the text, the bytes
 // CountInsertions adds, and kWriteSlack more: sixteen bytes are copied at a time, and those
 // past the next break are written again after it.
-constexpr std::size_t kWriteSlack = 16;
+constexpr std::size_t kWriteSlack = 32;
 
 char* WriteWithCrLf(std::string_view text, char* out) {
   const char* in = text.data();
@@ -148,17 +148,25 @@ char* WriteWithCrLf(std::string_view text, char* out) {
 #endif
   while (in < end) {
 #ifdef __SSE2__
-    if (end - in >= 16) {
+    if (end - in >= 32) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-      const auto breaks = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
-      if (breaks == 0) {
+      const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+      const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+      if (crs == 0 && (lfs & (lfs - 1)) == 0) {
+        // No break, or one LF alone (no CR is left before a block): the block goes out with a
+        // CR before its LF, with no branch on where that is, as text with LF ends wants.
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(lfs | 0x10000u));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        out[at] = '\r';
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 1),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
         in += 16;
-        out += 16;
+        out += 16 + (at < 16);
         continue;
       }
-      const int before = __builtin_ctz(breaks);
+      // Up to the first break as it is; the break is dealt with below.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+      const int before = __builtin_ctz(crs | lfs);
       in += before;
       out += before;
     }
@@ -229,17 +237,21 @@ void LineBreakStream::Append(std::string_view part, std::string& out) {
   }
   const bool endsInCr = !part.empty() && part.back() == '\r';
   const std::string_view body = part.substr(0, part.size() - endsInCr);
-  const std::size_t added = CountInsertions(body);
+  // A text whose last part had breaks to make most likely has them in this one too: it is
+  // written at once, into room for the most it can become, without counting them first.
+  const std::size_t added = madeBreaks_ ? body.size() : CountInsertions(body);
   if (added == 0) {
     out.append(body);
   } else {
-    const std::size_t size = body.size() + added;
-    if (scratchSize_ < size + kWriteSlack) {
+    const std::size_t room = body.size() + added + kWriteSlack;
+    if (scratchSize_ < room) {
       // Left as it comes: every byte of it is written before it is read.
-      scratch_.reset(new char[size + kWriteSlack]);
-      scratchSize_ = size + kWriteSlack;
+      scratch_.reset(new char[room]);
+      scratchSize_ = room;
     }
-    WriteWithCrLf(body, scratch_.get());
+    const std::size_t size =
+        static_cast<std::size_t>(WriteWithCrLf(body, scratch_.get()) - scratch_.get());
+    madeBreaks_ = size != body.size();
     out.append(scratch_.get(), size);
   }
   if (endsInCr) {

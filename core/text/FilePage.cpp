@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace text {
 
 void FilePageScan::Feed(std::string_view bytes) {
@@ -13,7 +17,13 @@ void FilePageScan::Feed(std::string_view bytes) {
   std::size_t i = 0;
   while (i < size) {
     if (need_ == 0) {
-      // Configuration text is mostly ASCII: eight bytes at a time while no high bit is set.
+      // Configuration text is mostly ASCII: sixteen (or eight) bytes at a time while no high
+      // bit is set.
+#ifdef __SSE2__
+      while (i + 16 <= size &&
+             _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))) == 0)
+        i += 16;
+#endif
       constexpr std::uint64_t kHighBits = 0x8080808080808080u;
       for (std::uint64_t word; i + sizeof word <= size; i += sizeof word) {
         std::memcpy(&word, data + i, sizeof word);

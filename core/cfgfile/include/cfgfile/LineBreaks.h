@@ -52,7 +52,8 @@ class LineBreakStream {
   void Finish(std::string& out);
 
  private:
-  bool afterCr_ = false;  // the last byte appended is a CR whose LF is not known yet
+  bool afterCr_ = false;     // the last byte appended is a CR whose LF is not known yet
+  bool madeBreaks_ = false;  // the last part written had breaks to make
   // Where a part with breaks to make is written first, so that `out` takes it in one append.
   std::unique_ptr<char[]> scratch_;
   std::size_t scratchSize_ = 0;
