@@ -14,8 +14,9 @@
 # - a peer's window title names the file (gedit and Mousepad name it long before their load
 #   ends; KWrite and FeatherPad go quiet for a moment long before theirs). Tarnwick's title
 #   never changes: there its path field shows the file, which it does once the load is done
-#   (the field's pixels, read with xwd, differ from the empty field's; the open dialog is
-#   moved clear of the field first). Without a file: a window is shown;
+#   (the field's pixels, read with xwd, differ from those of the empty field drawn with the
+#   dialog open, just before Return; the dialog is moved clear of the field first). Without
+#   a file: a window is shown;
 # - and after that a quiet stretch of BENCH_QUIET_MS (1000): no busy look.
 # The time counted ends at the last busy look, so the quiet stretch is not counted. A caret's
 # blink stays under the bar (a few ms of CPU in a look of 25 ms).
@@ -23,7 +24,8 @@
 #   nor is stopped by a copy named tarnwick that tests may start meanwhile; no other
 #   tarnwick-bench may run. It is started in the files' folder and left to go idle; "..."
 #   opens its dialog, the file's full path is typed, and the clock starts when Return has been
-#   sent. Its CPU time and peak (VmHWM) are counted from the idle window before "...".
+#   sent. Its CPU time is counted from then, its peak (VmHWM) above the idle window before
+#   "...".
 # - A peer is started as "PEER FILE" and as "PEER" alone, each timed from its start; its figure
 #   is the median with the file less the median without, so that its own start-up is not
 #   counted. The same for its CPU time (every thread's, /proc/PID/stat) and its peak.
