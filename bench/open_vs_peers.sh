@@ -395,6 +395,14 @@ add() {
   list[$2]+="$3 "
 }
 
+# Keeps the figures of the run just made under key $1, with $2 its memory figure.
+record() {
+  add time_of "$1" "$seconds"
+  add cpu_of "$1" "$cpu_seconds"
+  add mem_of "$1" "$2"
+  add load_of "$1" "$(load_now)"
+}
+
 for size in "${sizes[@]}"; do
   n=$runs size_peers=("${peers[@]}")
   if [[ $size == 1gb-* ]]; then
@@ -407,18 +415,12 @@ for size in "${sizes[@]}"; do
   for run in $(seq "$n"); do
     line="$name_of_size, run $run:"
     bare_read_file "$path"
-    add time_of "$size floor" "$seconds"
-    add cpu_of "$size floor" "$cpu_seconds"
-    add mem_of "$size floor" "$peak"
-    add load_of "$size floor" "$(load_now)"
+    record "$size floor" "$peak"
     line+=" floor $seconds s (CPU $cpu_seconds s, peak $peak MB);"
     if [ -z "${stopped[$size tarnwick]:-}" ]; then
       open_in_tarnwick "$path"
       if [ "$outcome" = ok ]; then
-        add time_of "$size tarnwick" "$seconds"
-        add cpu_of "$size tarnwick" "$cpu_seconds"
-        add mem_of "$size tarnwick" "$peak_above"
-        add load_of "$size tarnwick" "$(load_now)"
+        record "$size tarnwick" "$peak_above"
         line+=" Tarnwick $seconds s (CPU $cpu_seconds s, +$peak_above MB);"
       else
         stopped[$size tarnwick]=$outcome
@@ -435,10 +437,7 @@ for size in "${sizes[@]}"; do
       line+=" ${title[$peer]} without a file $seconds s (CPU $cpu_seconds s, peak $peak MB),"
       start_peer "$peer" "$path"
       if [ "$outcome" = ok ]; then
-        add time_of "$size $peer" "$seconds"
-        add cpu_of "$size $peer" "$cpu_seconds"
-        add mem_of "$size $peer" "$peak"
-        add load_of "$size $peer" "$(load_now)"
+        record "$size $peer" "$peak"
         line+=" with it $seconds s (CPU $cpu_seconds s, peak $peak MB);"
       else
         stopped[$size $peer]=$outcome
