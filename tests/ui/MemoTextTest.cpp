@@ -158,6 +158,18 @@ class MemoTextTest : public QObject {
     QCOMPARE(form->Memo1->Text(), std::string("ba\x80\xE9"));
   }
 
+  // The primary selection keeps handing out the last selection past a new text, read in the
+  // page of the text it came from.
+  void theLastSelectionKeepsItsPagePastANewText() {
+    QVERIFY(form->Memo1->SetText(std::string("caf\xE9"), text::Windows1252()));
+    memo()->SetSelection(3, 4);
+    memo()->SetSelection(4, 4);
+    form->Memo1->SetText(std::string("x"));
+    QCOMPARE(memo()->PrimaryBytes(), std::string("\xE9"));
+    QCOMPARE(&memo()->PrimaryPage(), &text::Windows1252());
+    QCOMPARE(&memo()->Page(), &text::Utf8());
+  }
+
   void setTextRaisesOneChange_data() {
     QTest::addColumn<std::string>("before");
     QTest::addColumn<std::string>("after");
