@@ -195,9 +195,11 @@ std::vector<std::string_view> TMemo::TextPieces() const { return Memo(*this)->Bu
 bool TMemo::SetText(std::string&& text, const text::CodePage& page) {
   if (text.size() > capacity_) return false;
   Memo(*this)->SetText(std::move(text), page);
-  page_ = &page.Resolved();
   return true;
 }
+
+// The widget's own: it switches with the text, whatever follows it.
+const text::CodePage& TMemo::Page() const { return Memo(*this)->Page(); }
 
 bool TMemo::IsEmpty() const { return Memo(*this)->IsEmpty(); }
 

@@ -232,7 +232,9 @@ TMemo::TMemo() : TWinControl(ui::detail::PeerPtr(new Peer(PeerKind::Memo))) {
   Attach(*this, CreateMemoWindow(memo, Holder(), false));
 }
 
-std::string TMemo::Text() const { return FromWindow(ui::win32::WindowTextW(peer().hwnd), *page_); }
+std::string TMemo::Text() const {
+  return FromWindow(ui::win32::WindowTextW(peer().hwnd), *peer().page);
+}
 
 // The edit window gives its text only as a copy; the memo keeps it for the views.
 std::vector<std::string_view> TMemo::TextPieces() const {
@@ -249,16 +251,18 @@ constexpr std::size_t kWindowCapacity = 2147483647 - 1;
 bool TMemo::SetText(std::string&& text, const text::CodePage& page) {
   if (text.size() > std::min(capacity_, kWindowCapacity)) return false;
   Peer& memo = peer();
-  page_ = &page.Resolved();
+  memo.page = &page.Resolved();
   if (memo.hwnd) {
     // The window's own change notifications are one replacement here, reported once below.
-    const std::wstring shown = ToWindow(text, *page_);
+    const std::wstring shown = ToWindow(text, *memo.page);
     Quiet quiet(memo);
     SetWindowTextW(memo.hwnd, shown.c_str());
   }
   Change();
   return true;
 }
+
+const text::CodePage& TMemo::Page() const { return *peer().page; }
 
 bool TMemo::IsEmpty() const { return !peer().hwnd || GetWindowTextLengthW(peer().hwnd) == 0; }
 

@@ -96,7 +96,7 @@ class TMemo : public TWinControl {
   // user types goes in in it. The other forms take the system's page.
   bool SetText(std::string&& text, const text::CodePage& page);
   // The page of the text now.
-  const text::CodePage& Page() const { return *page_; }
+  const text::CodePage& Page() const;
   void Clear() { SetText(std::string()); }
   // True when the text has no character at all; does not read the text.
   bool IsEmpty() const;
@@ -129,7 +129,6 @@ class TMemo : public TWinControl {
 
  private:
   std::string droppedFile_;
-  const text::CodePage* page_ = &text::SystemCodePage();
   bool wantReturns_ = true;
   std::size_t capacity_ = kMaxCapacity;
 };

@@ -49,7 +49,7 @@ TextArea::TextArea(QWidget* parent)
 TextArea::~TextArea() = default;
 
 void TextArea::SetText(std::string&& bytes, const text::CodePage& page) {
-  const text::CodePage& old = page_.Current();
+  const text::CodePage& old = page_.Resolved();
   newPage_ = &page;
   bool assigned = false;
   try {

@@ -65,7 +65,7 @@ class TextArea : public QAbstractScrollArea, private textbuf::TextDocument::List
   Offset Size() const { return buffer_.Size(); }
   bool IsEmpty() const { return buffer_.Empty(); }
   const textbuf::TextBuffer& Buffer() const { return buffer_; }
-  const text::CodePage& Page() const { return page_.Current(); }
+  const text::CodePage& Page() const { return page_.Resolved(); }
   // The text's gateway: a change made through it, by any feature, is followed by every part
   // as the text area's own edits are (read only is the caller's matter).
   textbuf::TextDocument& Document() { return document_; }

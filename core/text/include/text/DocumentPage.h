@@ -12,7 +12,6 @@ class DocumentPage final : public CodePage {
  public:
   explicit DocumentPage(const CodePage& page) : CodePage(page.IsUtf8()), page_(&page.Resolved()) {}
 
-  const CodePage& Current() const { return *page_; }
   void Set(const CodePage& page) {
     page_ = &page.Resolved();
     SetUtf8(page_->IsUtf8());

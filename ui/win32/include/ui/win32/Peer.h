@@ -75,6 +75,8 @@ struct Peer {
   bool wantReturns = true;
   // Memo: the last text read out as pieces, which the views point into until the next read.
   std::string textPieces;
+  // A memo's: the page its text is in, which the window shows and gives back through.
+  const text::CodePage* page = &text::SystemCodePage();
 };
 
 }  // namespace ui::detail
