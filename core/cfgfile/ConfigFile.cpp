@@ -88,33 +88,29 @@ void SourceFile::ReadParts(std::size_t capacity, std::string& text,
 }
 
 SourceFile::Text SourceFile::ReadText(std::size_t capacity, const text::CodePage& system) {
-  text::FilePageScan scan;
-  std::string bytes;
-  if (LeadBytes(system).Any()) {
-    // Which bytes lead a pair depends on the page, and only the whole text tells the page.
-    bytes = ReadAll(capacity);
-    scan.Feed(bytes);
-    const text::CodePage& page = scan.Page(system);
-    try {
-      return {NormaliseLineBreaks(std::move(bytes), LeadBytes(page)), &page};
-    } catch (const std::bad_alloc&) {
-      throw FileError(TooLargeForMemo());
-    } catch (const std::length_error&) {
-      throw FileError(TooLargeForMemo());
-    }
-  }
-  // Each part is looked at and its breaks made while it is in the cache, in one pass.
-  LineBreakStream breaks;
-  ReadParts(capacity, bytes, [&](std::string_view part) {
-    scan.Feed(part);
-    breaks.Append(part, bytes);
-  });
   try {
+    text::FilePageScan scan;
+    std::string bytes;
+    if (LeadBytes(system).Any()) {
+      // Which bytes lead a pair depends on the page, and only the whole text tells the page.
+      bytes = ReadAll(capacity);
+      scan.Feed(bytes);
+      const text::CodePage& page = scan.Page(system);
+      return {NormaliseLineBreaks(std::move(bytes), LeadBytes(page)), &page};
+    }
+    // Each part is looked at and its breaks made while it is in the cache, in one pass.
+    LineBreakStream breaks;
+    ReadParts(capacity, bytes, [&](std::string_view part) {
+      scan.Feed(part);
+      breaks.Append(part, bytes);
+    });
     breaks.Finish(bytes);
+    return {std::move(bytes), &scan.Page(system)};
   } catch (const std::bad_alloc&) {
     throw FileError(TooLargeForMemo());
+  } catch (const std::length_error&) {
+    throw FileError(TooLargeForMemo());
   }
-  return {std::move(bytes), &scan.Page(system)};
 }
 
 }  // namespace cfgfile
